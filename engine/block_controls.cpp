@@ -1,0 +1,44 @@
+#include "engine/block_controls.h"
+
+#include <cmath>
+
+namespace {
+constexpr double kInverse44100 = 2.2675736961451248e-05;  // multiplied, never divided by 44100
+constexpr double kFeedbackScale = 0.03125;
+constexpr double kSlowestRatio = 0.0001;  // 10000 steps
+constexpr double kFastestRatio = 1.0;     // one step
+}  // namespace
+
+ClockControls deriveClock(float amount, double overallScale)
+{
+    const double a = amount;
+    // fmax first: a 0/0 NaN becomes the slowest clock.
+    const double ratio = std::fmin(std::fmax((a * a) / overallScale, kSlowestRatio), kFastestRatio);
+    const auto steps = static_cast<std::int32_t>(1.0 / ratio);
+    const double increment = 1.0 / static_cast<double>(steps);
+    const double span = 1.0 - (steps / (steps + 1.0)) * increment;
+    return {steps, increment, span};
+}
+
+BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
+{
+    const double overallScale = static_cast<double>(sampleRate) * kInverse44100;
+
+    const double keep = 1.0 - static_cast<double>(p.replace);
+    const double regen = 1.0 - keep * keep;
+    const ClockControls derez = deriveClock(p.derez, overallScale);
+    const ClockControls filter = deriveClock(p.filter, overallScale);
+    const double wetGain = p.dryWet;
+
+    BlockControls c;
+    c.inputGain = 1.0 - regen;
+    c.feedbackGain = regen * kFeedbackScale + kFeedbackScale;
+    c.derezIncrement = derez.increment;
+    c.derezSpan = derez.span;
+    c.filterIncrement = filter.increment;
+    c.filterSpan = filter.span;
+    c.widthBlend = static_cast<double>(p.wider) + static_cast<double>(p.wider);
+    c.wetGain = wetGain;
+    c.dryGain = 1.0 - wetGain;
+    return c;
+}

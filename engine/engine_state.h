@@ -1,0 +1,32 @@
+// All per-instance DSP memory, in one fixed-size record: no pointers, nothing allocated apart
+// from the effect object itself, so no sample rate or block size ever needs a reallocation.
+// Nothing resets it after initialisation: a tail left in the lines keeps sounding through
+// suspend/resume, rate changes and state restores.
+#pragma once
+
+#include "network/reverb_network.h"
+
+#include <cstdint>
+#include <type_traits>
+
+struct EngineState {
+    ReverbNetwork network;
+    double historyL[3];  // network-rate points, newest first
+    double historyR[3];
+    double inputAccumL;  // input gathered since the last network step
+    double inputAccumR;
+    double derezPhase;   // network clock; fires when it passes 1
+    double filterHistoryL[3];  // "Filter" smoother points, newest first
+    double filterHistoryR[3];
+    double filterAccumL;
+    double filterAccumR;
+    double filterPhase;  // "Filter" clock
+    std::uint32_t noiseStateL;  // xorshift states, never 0
+    std::uint32_t noiseStateR;
+
+    // Clears everything, starts both clocks at 1 so the very first frame steps both stages, and
+    // seeds the noise states from the C runtime's generator, left first.
+    void initialise();
+};
+
+static_assert(std::is_trivially_copyable_v<EngineState>, "the engine state is plain values only");

@@ -1,0 +1,19 @@
+// Near-silent input is replaced by a tiny positive value from the channel's noise state (from
+// 1.18e-17 to about 5e-8), which keeps subnormal numbers out of the network. A non-finite sample
+// from a misbehaving source upstream is replaced the same way, so it can never lodge in the delay
+// lines and leave a constant offset on the output.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+constexpr double kGuardFloor = 1.18e-23;
+constexpr double kGuardScale = 1.18e-17;
+
+inline double guardInput(double sample, std::uint32_t noiseState)
+{
+    const double magnitude = std::fabs(sample);
+    const bool audible = magnitude >= kGuardFloor && magnitude <= DBL_MAX;
+    return audible ? sample : static_cast<double>(noiseState) * kGuardScale;
+}

@@ -1,0 +1,46 @@
+#include "plugin/mistvale.h"
+
+#include "engine/sample_loop.h"
+#include "plugin/identity.h"
+#include "plugin/parameters.h"
+#include "vst/bounded_text.h"
+
+static_assert(kParameterCount == Mistvale::kNumParameters, "one member per parameter");
+
+Mistvale::Mistvale(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, 0, kNumParameters),
+      replace(kParameters[0].defaultValue),
+      derez(kParameters[1].defaultValue),
+      filter(kParameters[2].defaultValue),
+      wider(kParameters[3].defaultValue),
+      dryWet(kParameters[4].defaultValue)
+{
+    engine.initialise();
+    for (const char* capability : kCapabilities) canDoSet.insert(capability);
+    setNumInputs(2);
+    setNumOutputs(2);
+    setUniqueID(kUniqueId);
+    canProcessReplacing(true);
+    canDoubleReplacing(true);
+    programsAreChunks(true);
+    copyBoundedText(programName, kDefaultProgramName, kVstMaxProgNameLen);
+}
+
+ParameterValues Mistvale::parameterValues() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return {replace.load(relaxed), derez.load(relaxed), filter.load(relaxed), wider.load(relaxed),
+            dryWet.load(relaxed)};
+}
+
+void Mistvale::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    runSampleLoop<float>(engine, deriveBlockControls(parameterValues(), getSampleRate()), inputs, outputs,
+                         sampleFrames);
+}
+
+void Mistvale::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
+{
+    runSampleLoop<double>(engine, deriveBlockControls(parameterValues(), getSampleRate()), inputs, outputs,
+                          sampleFrames);
+}
