@@ -1,0 +1,114 @@
+// The network on its own: routing, timing and the decay set by the feedback gain.
+#include "network/reverb_network.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<ReverbNetwork> clearedNetwork()
+{
+    auto network = std::make_unique<ReverbNetwork>();
+    network->clear();
+    return network;
+}
+
+// Step 1 takes the impulse, every later step silence; returns the outputs of steps 1 to `steps`.
+std::vector<NetworkOutputs> impulseResponse(double inL, double inR, double g, int steps)
+{
+    auto network = clearedNetwork();
+    std::vector<NetworkOutputs> outputs;
+    for (int step = 1; step <= steps; ++step) {
+        outputs.push_back(step == 1 ? networkStep(*network, inL, inR, g) : networkStep(*network, 0.0, 0.0, g));
+        EXPECT_EQ(0, std::memcmp(&network->rowCounters, &network->colCounters, sizeof(GridCounters)));
+    }
+    return outputs;
+}
+
+int firstNonZero(const std::vector<NetworkOutputs>& outputs, double NetworkOutputs::*output)
+{
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i].*output != 0.0) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace
+
+TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
+{
+    auto network = clearedNetwork();
+    const NetworkOutputs out = networkStep(*network, 0.75, -0.25, 0.0546875);
+    EXPECT_EQ(out.rowOutL, 0.0);
+    EXPECT_EQ(out.rowOutR, 0.0);
+    EXPECT_EQ(out.colOutL, 0.0);
+    EXPECT_EQ(out.colOutR, 0.0);
+    // Written at position 1, before the counters moved on to 2.
+    auto at = [](const DelayGrid& grid, Line line) { return grid.samples[lineStart[line] + 1]; };
+    for (Line line : {A, B, C, D}) {
+        EXPECT_EQ(at(network->gridRowL, line), 0.75);
+        EXPECT_EQ(at(network->gridRowR, line), -0.25);
+    }
+    for (Line line : {D, H, L, P}) {
+        EXPECT_EQ(at(network->gridColL, line), 0.75);
+        EXPECT_EQ(at(network->gridColR, line), -0.25);
+    }
+}
+
+TEST(NetworkStep, ImpulseTimingsShowTheRouting)
+{
+    const double x = 0.8, g = 0.0546875;
+    const auto left = impulseResponse(x, 0.0, g, 600);
+    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::colOutL), 50);
+    EXPECT_EQ(left[49].colOutL, -x / 8);
+    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::rowOutL), 54);
+    EXPECT_EQ(left[53].rowOutL, -x / 8);
+    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::colOutR), 103);
+    EXPECT_EQ(left[102].colOutR, -g * x / 8);
+    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::rowOutR), 0);
+
+    const auto right = impulseResponse(0.0, x, g, 600);
+    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::colOutR), 50);
+    EXPECT_EQ(right[49].colOutR, -x / 8);
+    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::rowOutR), 54);
+    EXPECT_EQ(right[53].rowOutR, -x / 8);
+    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::rowOutL), 104);
+    EXPECT_EQ(right[103].rowOutL, -g * x / 8);
+    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::colOutL), 0);
+}
+
+TEST(NetworkStep, SelfClosedGridsHearOnlyTheirOwnChannel)
+{
+    auto network = clearedNetwork();
+    std::uint32_t lcg = 12345;
+    auto next = [&] { return ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 16777216.0 - 0.5; };
+    for (int step = 0; step < 5000; ++step) {
+        const NetworkOutputs out = networkStep(*network, next(), 0.0, 0.0625);
+        ASSERT_EQ(out.rowOutR, 0.0) << step;
+    }
+    network = clearedNetwork();
+    for (int step = 0; step < 5000; ++step) {
+        const NetworkOutputs out = networkStep(*network, 0.0, next(), 0.03125);
+        ASSERT_EQ(out.colOutL, 0.0) << step;
+    }
+}
+
+TEST(NetworkStep, FeedbackGainSetsTheDecay)
+{
+    constexpr int kWindow = 10000, kWindows = 10;
+    auto windowEnergies = [&](double g) {
+        auto network = clearedNetwork();
+        std::vector<double> energies(kWindows, 0.0);
+        for (int step = 0; step < kWindow * kWindows; ++step) {
+            const NetworkOutputs o = networkStep(*network, step == 0 ? 1.0 : 0.0, step == 0 ? -0.5 : 0.0, g);
+            energies[step / kWindow] +=
+                o.rowOutL * o.rowOutL + o.rowOutR * o.rowOutR + o.colOutL * o.colOutL + o.colOutR * o.colOutR;
+        }
+        return energies;
+    };
+    const auto sustained = windowEnergies(1.0 / 16);
+    for (int w = 1; w < kWindows; ++w) EXPECT_NEAR(sustained[w] / sustained[1], 1.0, 0.05) << "window " << w;
+    const auto decaying = windowEnergies(1.0 / 32);
+    for (int w = 1; w < kWindows; ++w) EXPECT_GT(decaying[w - 1] / decaying[w], 50.0) << "window " << w;
+}

@@ -1,0 +1,111 @@
+#include "engine/dither.h"
+#include "engine/noise.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The state whose next step is `state`: each xorshift step is undone in reverse order.
+std::uint32_t previousState(std::uint32_t s)
+{
+    auto undoLeft = [](std::uint32_t y, int k) {
+        std::uint32_t x = y;
+        for (int i = 0; i < 32 / k + 1; ++i) x = y ^ (x << k);
+        return x;
+    };
+    s = undoLeft(s, 5);
+    s ^= s >> 17;
+    return undoLeft(s, 13);
+}
+
+}  // namespace
+
+TEST(Noise, XorshiftSteps)
+{
+    const struct {
+        std::uint32_t from, to;
+    } cases[] = {{1u, 270369u}, {4294967295u, 253983u}, {4294934529u, 4027275326u}};
+    for (const auto& c : cases) {
+        std::uint32_t s = c.from;
+        advanceNoise(s);
+        EXPECT_EQ(s, c.to);
+        EXPECT_EQ(previousState(s), c.from);
+    }
+}
+
+TEST(Noise, SeedsAreNegatedDrawsAndAZeroDrawIsDrawnAgain)
+{
+    auto seedFrom = [](std::vector<int> draws) {
+        std::size_t next = 0;
+        const std::uint32_t seed = seedNoise([&] { return draws.at(next++); });
+        EXPECT_EQ(next, draws.size());
+        return seed;
+    };
+    EXPECT_EQ(seedFrom({1}), 4294967295u);
+    EXPECT_EQ(seedFrom({32767}), 4294934529u);
+    EXPECT_EQ(seedFrom({0, 0, 5}), 4294967291u);
+    EXPECT_EQ(seedFrom({2147483647}), 2147483649u);
+}
+
+TEST(Dither, FloatExponentIsFrexpsExponent)
+{
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f, 0.75f, -3.0f, 1e-40f, -1e-45f, 1.17549435e-38f,
+                                 3.4e38f, std::numeric_limits<float>::denorm_min()};
+    for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 77777) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back(-f);
+    }
+    for (float f : values) {
+        int expected = 0;
+        std::frexp(static_cast<double>(f), &expected);
+        ASSERT_EQ(floatExponent(f), expected) << f;
+    }
+    for (int k : {-86, -1, 0, 1, 62, 191}) EXPECT_EQ(powerOfTwo(k), std::ldexp(1.0, k));
+}
+
+TEST(Dither, NoiseIsScaledToTheFloatExponentOfTheOutput)
+{
+    // A state that steps to the centre adds nothing: the plain rounding of the output.
+    for (double out : {0.1, -0.3, 1e-30, 12345.678}) {
+        std::uint32_t s = previousState(2147483647u);
+        EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(out));
+        EXPECT_EQ(s, 2147483647u);
+    }
+    // Silence, and anything that rounds to float zero, takes exponent 0: the noise floor.
+    for (double out : {0.0, 1e-50, -0x1p-150}) {
+        std::uint32_t s = previousState(4294967295u);
+        EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(5.4469360577513726e-08)) << out;
+    }
+    // Just below 1.0 rounds to 1.0 as a float and takes its exponent, 1.
+    std::uint32_t s = 1;
+    const double out = 1.0 - 1e-12;
+    std::uint32_t stepped = 1;
+    advanceNoise(stepped);
+    const double dither = std::ldexp((stepped - 2147483647.0) * 5.5e-36, 63);
+    EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(dither + out));
+    EXPECT_EQ(s, stepped);
+    // Non-finite values stay non-finite.
+    s = 99;
+    EXPECT_EQ(ditherToFloat(std::numeric_limits<double>::infinity(), s), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(ditherToFloat(std::numeric_limits<double>::quiet_NaN(), s)));
+    EXPECT_EQ(ditherToFloat(-1e300, s), -std::numeric_limits<float>::infinity());
+}
+
+TEST(Dither, NeverMoreThanAStepOfTheFloat)
+{
+    std::uint32_t s = 4294934529u;
+    for (int i = 1; i < 100000; ++i) {
+        const double out = std::sin(i * 0.001) * std::ldexp(1.0, i % 40 - 20);
+        const float written = ditherToFloat(out, s);
+        const float rounded = static_cast<float>(out);
+        ASSERT_LE(std::fabs(static_cast<double>(written) - rounded),
+                  std::fabs(std::nextafter(rounded, 2.0f * rounded) - rounded) * 1.0001)
+            << out;
+    }
+}
