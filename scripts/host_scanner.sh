@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Loads the built plug-in in a real third-party host's headless scanner and checks what it found.
+#   host_scanner.sh ardour|qtractor PLUGIN.so
+# Exit 77 (skipped) when the scanner is not installed, except under CI, where that is a failure.
+set -u
+host=$1
+plugin=$(realpath "$2")
+
+missing() {
+    echo "$host scanner not installed ($1)"
+    if [ -n "${CI:-}" ]; then exit 1; fi
+    exit 77
+}
+expect() {  # expect TEXT PATTERN DESCRIPTION
+    if ! grep -qE -- "$2" <<<"$1"; then
+        echo "FAIL: $3 (no match for $2)"
+        failed=1
+    fi
+}
+failed=0
+
+case "$host" in
+ardour)
+    scanner=/usr/lib/ardour7/ardour-vst-scanner
+    [ -x "$scanner" ] || missing "apt-get install --no-install-recommends ardour"
+    home=$(mktemp -d)
+    trap 'rm -rf "$home"' EXIT
+    # Its exit status is 0 even when it fails: judge it by what it prints and caches.
+    output=$(HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -v -f "$plugin" 2>&1)
+    echo "$output"
+    expect "$output" "Found Plugin:.*Mistvale" "scanner found the plug-in"
+    cache=$(cat "$home"/.cache/ardour7/vst/*.v2i 2>/dev/null)
+    echo "$cache"
+    info=$(grep -o '<VST2Info[^>]*>' <<<"$cache")
+    expect "$info" 'name="Mistvale"' "name"
+    expect "$info" 'creator="quillforge"' "creator"
+    expect "$info" 'category="Effect"' "category"
+    expect "$info" 'n_inputs="2"' "two inputs"
+    expect "$info" 'n_outputs="2"' "two outputs"
+    expect "$info" 'has_editor="0"' "no editor"
+    expect "$info" 'can_process_replace="1"' "process replacing"
+    ;;
+qtractor)
+    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1)
+    [ -n "$scanner" ] || missing "apt-get install --no-install-recommends qtractor"
+    output=$(echo "VST:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1)
+    echo "$output"
+    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1)
+    # Type|name|audio in:out|MIDI in:out|parameters in:out|flags|file|index|id
+    IFS='|' read -r type name audio midi params flags _file _index id <<<"$line"
+    [ "${type:-}" = VST ] || { echo "FAIL: no VST line"; failed=1; }
+    [ "${name:-}" = Mistvale ] || { echo "FAIL: name '${name:-}'"; failed=1; }
+    [ "${audio:-}" = 2:2 ] || { echo "FAIL: audio '${audio:-}'"; failed=1; }
+    [ "${midi:-}" = 0:0 ] || { echo "FAIL: MIDI '${midi:-}'"; failed=1; }
+    [ "${params%%:*}" = 5 ] || { echo "FAIL: parameters '${params:-}'"; failed=1; }
+    expect ",${flags:-}," ",EXT," "chunk flag"
+    if grep -q ",GUI," <<<",${flags:-},"; then echo "FAIL: GUI flag"; failed=1; fi
+    [ "${id:-}" = 0x6d73616c ] || { echo "FAIL: id '${id:-}'"; failed=1; }
+    ;;
+*)
+    echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so" >&2
+    exit 2
+    ;;
+esac
+[ "$failed" = 0 ] && echo "$host scanner: OK"
+exit "$failed"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian's packages.
+#   setup.sh [build] [hosts] [windows] [bench]    (default: build)
+# As root, missing packages are installed with apt-get; otherwise the exact command is printed.
+set -euo pipefail
+
+declare -A groups=(
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format"
+    [hosts]="ardour qtractor"
+    [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
+    [bench]="libbenchmark-dev dragonfly-reverb-vst"
+)
+
+wanted=()
+needs_i386=0
+for group in "${@:-build}"; do
+    [ -n "${groups[$group]+set}" ] || { echo "setup.sh: unknown group '$group'" >&2; exit 2; }
+    [ "$group" = windows ] && needs_i386=1
+    for package in ${groups[$group]}; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            wanted+=("$package")
+        fi
+    done
+done
+[ ${#wanted[@]} -eq 0 ] && exit 0
+
+command="apt-get install -y --no-install-recommends ${wanted[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run as root:" >&2
+    [ "$needs_i386" = 1 ] && echo "  dpkg --add-architecture i386" >&2
+    echo "  apt-get update && $command" >&2
+    exit 1
+fi
+if [ "$needs_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+$command
