@@ -25,16 +25,23 @@ struct GridPass {
 };
 
 // Both grids of a traversal share one counter set: each stage writes both grids, advances the
-// shared counters once, then reads both grids at the new positions.
-void traverse(const Traversal& traversal, GridCounters& counters, GridPass& one, GridPass& two)
+// shared counters once, then reads both grids at the new positions. The traversal is a template
+// argument so that, unrolled, every line offset and length is a constant.
+template <const Traversal& traversal>
+void traverse(GridCounters& counters, GridPass& one, GridPass& two)
 {
     Quad readOne{}, readTwo{};
-    for (const StageLines& lines : traversal) {
+#pragma GCC unroll 4
+    for (int stage = 0; stage < 4; ++stage) {
+        const StageLines& lines = traversal[stage];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             write(one.grid, lines[k], counters, one.values[k]);
             write(two.grid, lines[k], counters, two.values[k]);
         }
-        for (const Line line : lines) advance(counters, line);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) advance(counters, lines[k]);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             readOne[k] = read(one.grid, lines[k], counters);
             readTwo[k] = read(two.grid, lines[k], counters);
@@ -61,13 +68,13 @@ NetworkOutputs networkStep(ReverbNetwork& n, double inputAccumL, double inputAcc
 {
     GridPass rowL{n.gridRowL, feedInput(n.colFeedbackR, feedbackGain, inputAccumL)};
     GridPass rowR{n.gridRowR, feedInput(n.rowFeedbackR, feedbackGain, inputAccumR)};
-    traverse(rowTraversal, n.rowCounters, rowL, rowR);
+    traverse<rowTraversal>(n.rowCounters, rowL, rowR);
     n.rowFeedbackL = rowL.values;
     n.rowFeedbackR = rowR.values;
 
     GridPass colR{n.gridColR, feedInput(n.rowFeedbackL, feedbackGain, inputAccumR)};
     GridPass colL{n.gridColL, feedInput(n.colFeedbackL, feedbackGain, inputAccumL)};
-    traverse(columnTraversal, n.colCounters, colR, colL);
+    traverse<columnTraversal>(n.colCounters, colR, colL);
     n.colFeedbackR = colR.values;
     n.colFeedbackL = colL.values;
 
