@@ -20,7 +20,7 @@ struct BlockControls {
     double derezSpan;       // scales the network clock into the first interpolation
     double filterIncrement;
     double filterSpan;
-    double widthBlend;      // "Wider" mapped to 0 to 2
+    double widthBlend;  // "Wider" mapped to 0 to 2
     double wetGain;
     double dryGain;
 };

@@ -15,12 +15,12 @@ struct EngineState {
     double historyR[3];
     double inputAccumL;  // input gathered since the last network step
     double inputAccumR;
-    double derezPhase;   // network clock; fires when it passes 1
+    double derezPhase;         // network clock; fires when it passes 1
     double filterHistoryL[3];  // "Filter" smoother points, newest first
     double filterHistoryR[3];
     double filterAccumL;
     double filterAccumR;
-    double filterPhase;  // "Filter" clock
+    double filterPhase;         // "Filter" clock
     std::uint32_t noiseStateL;  // xorshift states, never 0
     std::uint32_t noiseStateR;
 

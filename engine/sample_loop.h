@@ -16,7 +16,7 @@ template <typename Sample>
 void runSampleLoop(EngineState& state, const BlockControls& controls, const Sample* const* inputs,
                    Sample* const* outputs, std::int32_t sampleFrames);
 
-extern template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*,
-                                          float* const*, std::int32_t);
-extern template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*,
-                                           double* const*, std::int32_t);
+extern template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,
+                                          std::int32_t);
+extern template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*, double* const*,
+                                           std::int32_t);

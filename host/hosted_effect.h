@@ -10,8 +10,8 @@
 #include <vector>
 
 // The host callback: 2400 for audioMasterVersion, this host's rate and block size when asked.
-VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                           void* ptr, float opt);
+VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                           float opt);
 
 class HostedEffect {
 public:
@@ -26,8 +26,7 @@ public:
     HostedEffect& operator=(const HostedEffect&) = delete;
 
     AEffect& record() { return *effect; }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     void setSampleRate(float rate);
     void setBlockSize(VstInt32 size);

@@ -78,6 +78,5 @@ NetworkOutputs networkStep(ReverbNetwork& n, double inputAccumL, double inputAcc
     n.colFeedbackR = colR.values;
     n.colFeedbackL = colL.values;
 
-    return {0.125 * rowL.lastStageSum, 0.125 * rowR.lastStageSum, 0.125 * colL.lastStageSum,
-            0.125 * colR.lastStageSum};
+    return {0.125 * rowL.lastStageSum, 0.125 * rowR.lastStageSum, 0.125 * colL.lastStageSum, 0.125 * colR.lastStageSum};
 }

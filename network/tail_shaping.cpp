@@ -4,11 +4,11 @@
 
 namespace {
 constexpr double kClampBound = 2.032610446872596;
-constexpr double kCubic = 0.125;                          // 2^-3
-constexpr double kQuintic = 0.0078125;                    // 2^-7
-constexpr double kSeptic = 0.000244140625;                // 2^-12
-constexpr double kNonic = 3.814697265625e-06;             // 2^-18
-constexpr double kUndecic = 2.9802322387695312e-08;       // 2^-25
+constexpr double kCubic = 0.125;                     // 2^-3
+constexpr double kQuintic = 0.0078125;               // 2^-7
+constexpr double kSeptic = 0.000244140625;           // 2^-12
+constexpr double kNonic = 3.814697265625e-06;        // 2^-18
+constexpr double kUndecic = 2.9802322387695312e-08;  // 2^-25
 }  // namespace
 
 double saturate(double v)

@@ -8,11 +8,8 @@
 static_assert(kParameterCount == Mistvale::kNumParameters, "one member per parameter");
 
 Mistvale::Mistvale(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, 0, kNumParameters),
-      replace(kParameters[0].defaultValue),
-      derez(kParameters[1].defaultValue),
-      filter(kParameters[2].defaultValue),
-      wider(kParameters[3].defaultValue),
+    : AudioEffectX(audioMaster, 0, kNumParameters), replace(kParameters[0].defaultValue),
+      derez(kParameters[1].defaultValue), filter(kParameters[2].defaultValue), wider(kParameters[3].defaultValue),
       dryWet(kParameters[4].defaultValue)
 {
     engine.initialise();

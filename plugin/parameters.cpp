@@ -40,5 +40,6 @@ void Mistvale::getParameterLabel(VstInt32 index, char* label)
 
 void Mistvale::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (const Parameter* p = parameter(index)) float2string(p->load(std::memory_order_relaxed), text, kVstMaxParamStrLen);
+    if (const Parameter* p = parameter(index))
+        float2string(p->load(std::memory_order_relaxed), text, kVstMaxParamStrLen);
 }

@@ -18,6 +18,7 @@ TEST(BlockControls, TellingValues)
         int filterSteps;
         double filterIncrement, filterSpan, widthBlend, wetGain, dryGain;
     } rows[] = {
+        // clang-format off
         {44100, kDefaults, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
         {48000, kDefaults, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
         {96000, kDefaults, 0.25, 0.0546875, 2, 0.5, 0.6666666666666667, 2, 0.5, 0.6666666666666667, 0.0, 1.0, 0.0},
@@ -25,6 +26,7 @@ TEST(BlockControls, TellingValues)
         {44100, {1, 0, 0, 1, 0}, 0.0, 0.0625, 10000, 0.0001, 0.9999000099990001, 10000, 0.0001, 0.9999000099990001,
          2.0, 0.0, 1.0},
         {22050, kDefaults, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
+        // clang-format on
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.rate);
@@ -51,10 +53,12 @@ TEST(BlockControls, ClockStepsAcrossRatesAndEdges)
         float rate;
         int steps;
     } cases[] = {
+        // clang-format off
         {1.0f, 44100, 1},    {1.0f, 48000, 1},   {1.0f, 96000, 2},   {1.0f, 176400, 4}, {1.0f, 192000, 4},
         {0.1f, 44100, 99},   {0.0f, 44100, 10000}, {0.0f, 192000, 10000}, {0.0f, 8000, 10000},
         {0.5f, 0.0f, 1},     {0.0f, 0.0f, 10000}, {0.25f, 44100, 16}, {2.0f, 44100, 1},
         {std::numeric_limits<float>::quiet_NaN(), 44100, 10000},
+        // clang-format on
     };
     for (const auto& c : cases) {
         const ClockControls clock = deriveClock(c.amount, c.rate * 2.2675736961451248e-05);

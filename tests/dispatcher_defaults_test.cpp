@@ -12,10 +12,10 @@ TEST(DispatcherDefaults, AnswersOfAVst24Effect)
     EXPECT_EQ(effect->dispatch(effGetProgram), 0);
     EXPECT_EQ(effect->dispatch(effSetProgram, 0, 3), 0);
     EXPECT_EQ(effect->dispatch(effGetProgram), 0);
-    for (const VstInt32 opcode : std::vector<VstInt32>{effEditGetRect, effEditOpen, effGetInputProperties, effGetOutputProperties,
-                            effSetProcessPrecision, effStartProcess, effStopProcess, effSetBypass,
-                            effGetParameterProperties, effString2Parameter, effGetNumMidiInputChannels, 9, 22,
-                            80, 12345, -1}) {
+    for (const VstInt32 opcode : std::vector<VstInt32>{
+             effEditGetRect, effEditOpen, effGetInputProperties, effGetOutputProperties, effSetProcessPrecision,
+             effStartProcess, effStopProcess, effSetBypass, effGetParameterProperties, effString2Parameter,
+             effGetNumMidiInputChannels, 9, 22, 80, 12345, -1}) {
         EXPECT_EQ(effect->dispatch(opcode), 0) << "opcode " << opcode;
     }
 }
@@ -31,9 +31,9 @@ TEST(DispatcherDefaults, EveryParameterCanBeAutomated)
 TEST(DispatcherDefaults, NullPointersFromTheHostAreRefused)
 {
     auto effect = newInstance();
-    for (const VstInt32 opcode : std::vector<VstInt32>{effGetParamName, effGetParamLabel, effGetParamDisplay, effGetProgramName,
-                            effSetProgramName, effGetEffectName, effGetVendorString, effGetProductString,
-                            effGetChunk, effSetChunk}) {
+    for (const VstInt32 opcode : std::vector<VstInt32>{
+             effGetParamName, effGetParamLabel, effGetParamDisplay, effGetProgramName, effSetProgramName,
+             effGetEffectName, effGetVendorString, effGetProductString, effGetChunk, effSetChunk}) {
         EXPECT_EQ(effect->dispatch(opcode, 0, 20, nullptr), 0) << "opcode " << opcode;
     }
     EXPECT_EQ(effect->dispatch(effCanDo, 0, 0, nullptr), -1);

@@ -35,6 +35,7 @@ std::uint64_t render(const GoldenRender& g)
     return hashOf(out);
 }
 
+// clang-format off
 const GoldenRender kRenders[] = {
     {"defaults impulse 44100", 44100, {0.5f, 1.0f, 1.0f, 0.0f, 1.0f}, Signal::Impulse,
      0x28c60d0ae47071a9, 0x584682b028d84d18},
@@ -55,6 +56,7 @@ const GoldenRender kRenders[] = {
     {"dry silence 22050", 22050, {0.0f, 0.0f, 0.0f, 0.5f, 0.0f}, Signal::Silence,
      0xc1d5186d545936a8, 0x538a96391e399015},
 };
+// clang-format on
 
 std::string hex(std::uint64_t value)
 {

@@ -53,8 +53,17 @@ TEST(Noise, SeedsAreNegatedDrawsAndAZeroDrawIsDrawnAgain)
 
 TEST(Dither, FloatExponentIsFrexpsExponent)
 {
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f, 0.75f, -3.0f, 1e-40f, -1e-45f, 1.17549435e-38f,
-                                 3.4e38f, std::numeric_limits<float>::denorm_min()};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 0.5f,
+                                 0.75f,
+                                 -3.0f,
+                                 1e-40f,
+                                 -1e-45f,
+                                 1.17549435e-38f,
+                                 3.4e38f,
+                                 std::numeric_limits<float>::denorm_min()};
     for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 77777) {
         float f;
         std::memcpy(&f, &bits, sizeof f);

@@ -39,8 +39,8 @@ TEST(Parameters, ValuesAreStoredUnchangedAndDisplayedCut)
     const struct {
         float value;
         const char* display;
-    } cases[] = {{0.25f, "0.250000"}, {0.7f, "0.699999"}, {1.5f, "1.500000"}, {0.1f, "0.100000"},
-                 {1e-7f, "0.000000"}, {0.999999f, "0.999998"}};
+    } cases[] = {{0.25f, "0.250000"}, {0.7f, "0.699999"},  {1.5f, "1.500000"},
+                 {0.1f, "0.100000"},  {1e-7f, "0.000000"}, {0.999999f, "0.999998"}};
     for (const auto& c : cases) {
         effect->setParameter(0, c.value);
         EXPECT_EQ(effect->getParameter(0), c.value);

@@ -61,7 +61,8 @@ double energy(const Stereo<double>& s)
 
 TEST(Processing, PluginComputesWhatTheEngineComputes)
 {
-    const ParameterValues settings[] = {kDefaultParameters, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, {0.2f, 0.1f, 1.0f, 1.0f, 0.8f}};
+    const ParameterValues settings[] = {
+        kDefaultParameters, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, {0.2f, 0.1f, 1.0f, 1.0f, 0.8f}};
     for (const ParameterValues& p : settings) {
         for (float rate : {44100.0f, 96000.0f}) {
             Twin t = twin();
@@ -102,13 +103,32 @@ TEST(Processing, SuspendResumeRateChangesAndStateRestoresKeepTheTail)
         float secondRate;
         ParameterValues secondParameters;
     } cases[] = {
-        {"suspend and resume", [](HostedEffect& e) { e.suspend(); e.setBlockSize(64); e.resume(); }, 44100, p},
-        {"new sample rate", [](HostedEffect& e) { e.suspend(); e.setSampleRate(48000); e.resume(); }, 48000, p},
+        {"suspend and resume",
+         [](HostedEffect& e) {
+             e.suspend();
+             e.setBlockSize(64);
+             e.resume();
+         },
+         44100, p},
+        {"new sample rate",
+         [](HostedEffect& e) {
+             e.suspend();
+             e.setSampleRate(48000);
+             e.resume();
+         },
+         48000, p},
         {"sample rate 0", [](HostedEffect& e) { e.setSampleRate(0); }, 0, p},
-        {"state restore", [&](HostedEffect& e) { e.setChunk(chunkWithWider(0.9f)); }, 44100,
+        {"state restore",
+         [&](HostedEffect& e) { e.setChunk(chunkWithWider(0.9f)); },
+         44100,
          {0.8f, 0.5f, 0.6f, 0.9f, 1.0f}},
-        {"several parameter writes", [](HostedEffect& e) { e.setParameter(0, 0.1f); e.setParameter(0, 0.3f); },
-         44100, {0.3f, 0.5f, 0.6f, 0.2f, 1.0f}},
+        {"several parameter writes",
+         [](HostedEffect& e) {
+             e.setParameter(0, 0.1f);
+             e.setParameter(0, 0.3f);
+         },
+         44100,
+         {0.3f, 0.5f, 0.6f, 0.2f, 1.0f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,15 +12,14 @@
 
 namespace {
 
-const char* kUsage =
-    "usage: mistvale-render [--plugin FILE] --info\n"
-    "       mistvale-render [--plugin FILE] [--input IN.wav | --signal impulse|noise|silence]\n"
-    "                       [--seconds S] [--rate HZ] [--block N] [--double] [--set INDEX=VALUE]...\n"
-    "                       OUTPUT.wav\n"
-    "Renders through the plug-in in blocks of N frames (default 512), on the 32-bit path or, with\n"
-    "--double, the 64-bit path, and writes a 32- or 64-bit float WAV file. Test signals last\n"
-    "--seconds (default 4) at --rate (default 44100); an input file brings its own rate, and the\n"
-    "output runs on for --seconds after it so the tail is heard.\n";
+const char* kUsage = "usage: mistvale-render [--plugin FILE] --info\n"
+                     "       mistvale-render [--plugin FILE] [--input IN.wav | --signal impulse|noise|silence]\n"
+                     "                       [--seconds S] [--rate HZ] [--block N] [--double] [--set INDEX=VALUE]...\n"
+                     "                       OUTPUT.wav\n"
+                     "Renders through the plug-in in blocks of N frames (default 512), on the 32-bit path or, with\n"
+                     "--double, the 64-bit path, and writes a 32- or 64-bit float WAV file. Test signals last\n"
+                     "--seconds (default 4) at --rate (default 44100); an input file brings its own rate, and the\n"
+                     "output runs on for --seconds after it so the tail is heard.\n";
 
 struct Options {
     std::string plugin = MISTVALE_PLUGIN_PATH;
@@ -41,20 +40,30 @@ bool parse(int argc, char** argv, Options& o)
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (arg == "--info") o.info = true;
-        else if (arg == "--double") o.doublePath = true;
-        else if (arg == "--plugin" && (v = value())) o.plugin = v;
-        else if (arg == "--input" && (v = value())) o.input = v;
-        else if (arg == "--signal" && (v = value())) o.signal = v;
-        else if (arg == "--seconds" && (v = value())) o.seconds = std::atof(v);
-        else if (arg == "--rate" && (v = value())) o.rate = std::atof(v);
-        else if (arg == "--block" && (v = value())) o.block = std::atoi(v);
+        if (arg == "--info")
+            o.info = true;
+        else if (arg == "--double")
+            o.doublePath = true;
+        else if (arg == "--plugin" && (v = value()))
+            o.plugin = v;
+        else if (arg == "--input" && (v = value()))
+            o.input = v;
+        else if (arg == "--signal" && (v = value()))
+            o.signal = v;
+        else if (arg == "--seconds" && (v = value()))
+            o.seconds = std::atof(v);
+        else if (arg == "--rate" && (v = value()))
+            o.rate = std::atof(v);
+        else if (arg == "--block" && (v = value()))
+            o.block = std::atoi(v);
         else if (arg == "--set" && (v = value())) {
             const char* equals = std::strchr(v, '=');
             if (!equals) return false;
             o.parameters.emplace_back(std::atoi(v), static_cast<float>(std::atof(equals + 1)));
-        } else if (arg.rfind("--", 0) != 0 && o.output.empty()) o.output = arg;
-        else return false;
+        } else if (arg.rfind("--", 0) != 0 && o.output.empty())
+            o.output = arg;
+        else
+            return false;
     }
     const bool knownSignal = o.signal == "impulse" || o.signal == "noise" || o.signal == "silence";
     return o.info || (!o.output.empty() && o.block > 0 && o.rate > 0 && o.seconds >= 0 && knownSignal);
@@ -109,8 +118,10 @@ StereoAudio render(HostedEffect& effect, const StereoAudio& in, int block)
         const auto n = static_cast<VstInt32>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - at));
         Sample* inputs[] = {inL.data() + at, inR.data() + at};
         Sample* outputs[] = {outL.data() + at, outR.data() + at};
-        if constexpr (sizeof(Sample) == sizeof(float)) effect.processReplacing(inputs, outputs, n);
-        else effect.processDoubleReplacing(inputs, outputs, n);
+        if constexpr (sizeof(Sample) == sizeof(float))
+            effect.processReplacing(inputs, outputs, n);
+        else
+            effect.processDoubleReplacing(inputs, outputs, n);
     }
     out.left.assign(outL.begin(), outL.end());
     out.right.assign(outR.begin(), outR.end());

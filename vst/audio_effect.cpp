@@ -12,8 +12,7 @@ AudioEffect* effectOf(AEffect* e)
 
 // The host's entry points. No C++ exception may cross into the host, and effClose ends the
 // instance once the dispatcher has answered.
-VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                     void* ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     AudioEffect* effect = effectOf(e);
     if (!effect) return 0;
@@ -37,8 +36,7 @@ void VSTCALLBACK processReplacingEffect(AEffect* e, float** inputs, float** outp
     effectOf(e)->processReplacing(inputs, outputs, sampleFrames);
 }
 
-void VSTCALLBACK processDoubleReplacingEffect(AEffect* e, double** inputs, double** outputs,
-                                              VstInt32 sampleFrames)
+void VSTCALLBACK processDoubleReplacingEffect(AEffect* e, double** inputs, double** outputs, VstInt32 sampleFrames)
 {
     effectOf(e)->processDoubleReplacing(inputs, outputs, sampleFrames);
 }
@@ -121,13 +119,13 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effSetSampleRate: setSampleRate(opt); return 0;
     case effSetBlockSize: setBlockSize(clampToInt32(value)); return 0;
     case effMainsChanged:
-        if (value) resume();
-        else suspend();
+        if (value)
+            resume();
+        else
+            suspend();
         return 0;
-    case effGetChunk:
-        return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
-    case effSetChunk:
-        return ptr ? setChunk(ptr, clampToInt32(value), index != 0) : 0;
+    case effGetChunk: return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+    case effSetChunk: return ptr ? setChunk(ptr, clampToInt32(value), index != 0) : 0;
     default: return 0;
     }
 }
