@@ -1,0 +1,198 @@
+#include "bench/bench_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <type_traits>
+
+namespace {
+
+struct SlotRecord {
+    CallbackLog log;
+    bool processing = false;
+};
+
+// A deque keeps the records where they are while more plug-ins are opened.
+std::deque<SlotRecord>& slots()
+{
+    static std::deque<SlotRecord> records;
+    return records;
+}
+
+int slotOpening = -1;  // the plug-in whose entry point or effOpen is running
+
+// The host's reserved field of the record holds slot + 1 once the instance is open.
+int slotOf(const AEffect* effect)
+{
+    if (effect && effect->resvd1 > 0) return static_cast<int>(effect->resvd1 - 1);
+    return slotOpening;
+}
+
+}  // namespace
+
+VstIntPtr VSTCALLBACK benchHostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    const int slot = slotOf(effect);
+    if (slot >= 0) {
+        SlotRecord& record = slots()[static_cast<std::size_t>(slot)];
+        ++(record.processing ? record.log.processing : record.log.setup)[opcode];
+    }
+    switch (opcode) {
+    case audioMasterVersion: return kVstVersion;
+    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(kBenchRate);
+    case audioMasterGetBlockSize: return kBenchBlock;
+    default: return 0;
+    }
+}
+
+std::string opcodeName(VstInt32 opcode)
+{
+    switch (opcode) {
+    case audioMasterAutomate: return "automate";
+    case audioMasterVersion: return "version";
+    case audioMasterCurrentId: return "currentId";
+    case audioMasterIdle: return "idle";
+    case audioMasterWantMidi: return "wantMidi";
+    case audioMasterGetTime: return "getTime";
+    case audioMasterProcessEvents: return "processEvents";
+    case audioMasterIOChanged: return "ioChanged";
+    case audioMasterSizeWindow: return "sizeWindow";
+    case audioMasterGetSampleRate: return "getSampleRate";
+    case audioMasterGetBlockSize: return "getBlockSize";
+    case audioMasterGetInputLatency: return "getInputLatency";
+    case audioMasterGetOutputLatency: return "getOutputLatency";
+    case audioMasterGetCurrentProcessLevel: return "getCurrentProcessLevel";
+    case audioMasterGetAutomationState: return "getAutomationState";
+    case audioMasterGetVendorString: return "getVendorString";
+    case audioMasterGetProductString: return "getProductString";
+    case audioMasterGetVendorVersion: return "getVendorVersion";
+    case audioMasterCanDo: return "canDo";
+    case audioMasterGetLanguage: return "getLanguage";
+    case audioMasterGetDirectory: return "getDirectory";
+    case audioMasterUpdateDisplay: return "updateDisplay";
+    case audioMasterBeginEdit: return "beginEdit";
+    case audioMasterEndEdit: return "endEdit";
+    default: return "opcode " + std::to_string(opcode);
+    }
+}
+
+NoiseInput::NoiseInput(int blockCount) : blocks(blockCount)
+{
+    const auto frames = static_cast<std::size_t>(blockCount) * kBenchBlock;
+    floatL.resize(frames);
+    floatR.resize(frames);
+    doubleL.resize(frames);
+    doubleR.resize(frames);
+    std::uint32_t lcg = 12345u;
+    auto next = [&] { return 0.5 * (((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0); };
+    for (std::size_t i = 0; i < frames; ++i) {
+        floatL[i] = static_cast<float>(next());
+        floatR[i] = static_cast<float>(next());
+        doubleL[i] = floatL[i];
+        doubleR[i] = floatR[i];
+    }
+}
+
+std::unique_ptr<BenchPlugin> BenchPlugin::open(const std::string& path, std::string* error)
+{
+    std::unique_ptr<BenchPlugin> plugin(new BenchPlugin());
+    plugin->library = PluginLibrary::load(path, error);
+    if (!plugin->library) return nullptr;
+    for (const char* name : {"VSTPluginMain", "main"}) {
+        if (plugin->library->entryPoint(name)) {
+            plugin->entry = name;
+            break;
+        }
+    }
+    if (!plugin->entry) {
+        if (error) *error = "exports neither VSTPluginMain nor main";
+        return nullptr;
+    }
+    slots().emplace_back();
+    plugin->slot = static_cast<int>(slots().size() - 1);
+    slotOpening = plugin->slot;
+    plugin->hosted = HostedEffect::create(*plugin->library, plugin->entry, benchHostCallback);
+    if (!plugin->hosted) {
+        slotOpening = -1;
+        if (error) *error = "the entry point returned no VST 2.4 effect";
+        return nullptr;
+    }
+    plugin->hosted->record().resvd1 = plugin->slot + 1;
+    plugin->hosted->setSampleRate(kBenchRate);
+    plugin->hosted->setBlockSize(kBenchBlock);
+    plugin->hosted->resume();
+    slotOpening = -1;
+    plugin->displayName = plugin->hosted->effectName();
+    if (plugin->displayName.empty()) plugin->displayName = path;
+    return plugin;
+}
+
+BenchPlugin::~BenchPlugin()
+{
+    hosted.reset();  // suspend and close while the library is still loaded
+}
+
+const CallbackLog& BenchPlugin::callbacks() const
+{
+    return slots()[static_cast<std::size_t>(slot)].log;
+}
+
+bool BenchPlugin::canDoubleReplacing() const
+{
+    return (hosted->record().flags & effFlagsCanDoubleReplacing) != 0 && hosted->record().processDoubleReplacing;
+}
+
+void BenchPlugin::startProcessing()
+{
+    slots()[static_cast<std::size_t>(slot)].processing = true;
+}
+
+template <typename Sample>
+HostedBlock<Sample>::HostedBlock(BenchPlugin& plugin, const NoiseInput& input) : plugin(plugin), input(input)
+{
+    const AEffect& record = plugin.effect().record();
+    inputs.assign(static_cast<std::size_t>(std::max(record.numInputs, 2)), std::vector<Sample>(kBenchBlock));
+    outputs.assign(static_cast<std::size_t>(std::max(record.numOutputs, 2)), std::vector<Sample>(kBenchBlock));
+    for (auto& channel : inputs) inputPointers.push_back(channel.data());
+    for (auto& channel : outputs) outputPointers.push_back(channel.data());
+}
+
+template <typename Sample>
+void HostedBlock<Sample>::loadInput()
+{
+    const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
+    cursor = (cursor + 1) % input.blocks;
+    const Sample* left;
+    const Sample* right;
+    if constexpr (std::is_same_v<Sample, float>) {
+        left = input.floatL.data() + offset;
+        right = input.floatR.data() + offset;
+    } else {
+        left = input.doubleL.data() + offset;
+        right = input.doubleR.data() + offset;
+    }
+    std::copy(left, left + kBenchBlock, inputs[0].begin());
+    if (plugin.effect().record().numInputs >= 2) std::copy(right, right + kBenchBlock, inputs[1].begin());
+}
+
+template <typename Sample>
+void HostedBlock<Sample>::process()
+{
+    loadInput();  // a host copies its input into the plug-in's buffers too; 2 x 512 samples
+    if constexpr (std::is_same_v<Sample, float>)
+        plugin.effect().processReplacing(inputPointers.data(), outputPointers.data(), kBenchBlock);
+    else
+        plugin.effect().processDoubleReplacing(inputPointers.data(), outputPointers.data(), kBenchBlock);
+}
+
+template <typename Sample>
+double HostedBlock<Sample>::outputRms() const
+{
+    double sum = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (const Sample v : outputs[static_cast<std::size_t>(c)]) sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / (2.0 * kBenchBlock));
+}
+
+template class HostedBlock<float>;
+template class HostedBlock<double>;

@@ -1,0 +1,82 @@
+// Hosting for the benchmarks: any VST 2.4 file, Mistvale or a peer, loaded through our host
+// library and driven as a host does (effOpen, sample rate, block size, resume), with a host
+// callback that also records what each plug-in asked of the host.
+#pragma once
+
+#include "host/hosted_effect.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr float kBenchRate = 48000.0f;
+constexpr VstInt32 kBenchBlock = 512;
+
+// The standard answers (2400 for the version, the rate and the block size) given also while the
+// entry point runs, before the host has tied the record to its instance; 0 for everything else.
+// Each call is counted per plug-in and opcode.
+VstIntPtr VSTCALLBACK benchHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                        float opt);
+
+// What one plug-in asked of the host: opcode -> number of calls, during set-up and processing.
+struct CallbackLog {
+    std::map<VstInt32, std::uint64_t> setup;
+    std::map<VstInt32, std::uint64_t> processing;
+};
+
+// Stereo noise (level 0.5, fixed seed) in both sample types, the same values in each, cut into
+// host blocks that the contenders cycle through.
+struct NoiseInput {
+    explicit NoiseInput(int blocks);
+    int blocks;
+    std::vector<float> floatL, floatR;
+    std::vector<double> doubleL, doubleR;
+};
+
+class BenchPlugin {
+public:
+    // Null, with the reason in `error`, if the file does not load or declines to open. Tries the
+    // entry point VSTPluginMain, then main.
+    static std::unique_ptr<BenchPlugin> open(const std::string& path, std::string* error);
+    ~BenchPlugin();
+
+    HostedEffect& effect() { return *hosted; }
+    const std::string& name() const { return displayName; }
+    const char* entryName() const { return entry; }
+    const CallbackLog& callbacks() const;
+    bool canDoubleReplacing() const;
+
+    // From here on, callbacks count as processing.
+    void startProcessing();
+
+private:
+    BenchPlugin() = default;
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<HostedEffect> hosted;
+    std::string displayName;
+    const char* entry = nullptr;
+    int slot = -1;
+};
+
+// One plug-in instance's block as a contender: its own channel buffers (as many as the plug-in
+// declares, at least two each way), noise into the first two inputs (the first only, for a mono
+// input), both processing calls at kBenchBlock frames.
+template <typename Sample>
+class HostedBlock {
+public:
+    HostedBlock(BenchPlugin& plugin, const NoiseInput& input);
+    void process();
+    double outputRms() const;
+
+private:
+    void loadInput();
+    BenchPlugin& plugin;
+    const NoiseInput& input;
+    int cursor = 0;
+    std::vector<std::vector<Sample>> inputs, outputs;
+    std::vector<Sample*> inputPointers, outputPointers;
+};
+
+std::string opcodeName(VstInt32 opcode);

@@ -1,0 +1,460 @@
+// Mistvale's benchmarks: the plug-in against the Dragonfly reverbs, its float path against its
+// double path, the engine called directly against the same engine behind the plug-in entry, a
+// few "Derez" settings, and one network step alone. Every contender runs in the same process,
+// interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
+//
+//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...
+//                  [--no-peers] [--list] [--profile ID SECONDS]
+//
+// --seconds is the audio timed per contender per round, --warmup the audio run untimed before
+// the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
+// callgrind) and prints no timing.
+
+#include "bench/bench_host.h"
+#include "bench/interleaved_timer.h"
+#include "engine/block_controls.h"
+#include "engine/engine_state.h"
+#include "engine/sample_loop.h"
+#include "network/reverb_network.h"
+#include "plugin/parameters.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef MISTVALE_PLUGIN_PATH
+#define MISTVALE_PLUGIN_PATH "mistvale.so"
+#endif
+
+namespace {
+
+constexpr VstInt32 kDerezIndex = 1;
+constexpr double kBlockSeconds = kBenchBlock / static_cast<double>(kBenchRate);
+
+ParameterValues defaultParameters()
+{
+    return {kParameters[0].defaultValue, kParameters[1].defaultValue, kParameters[2].defaultValue,
+            kParameters[3].defaultValue, kParameters[4].defaultValue};
+}
+
+// runSampleLoop called directly, as the plug-in's processing calls do: the block's controls
+// derived from the parameters and the rate, then the loop over the block. The input is copied
+// into the contender's buffers exactly as HostedBlock does, so the two compare like with like.
+template <typename Sample>
+class EngineBlock {
+public:
+    EngineBlock(const NoiseInput& input, ParameterValues parameters)
+        : input(input), parameters(parameters), state(std::make_unique<EngineState>()), inL(kBenchBlock),
+          inR(kBenchBlock), outL(kBenchBlock), outR(kBenchBlock)
+    {
+        state->initialise();
+    }
+
+    void process()
+    {
+        const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
+        cursor = (cursor + 1) % input.blocks;
+        if constexpr (std::is_same_v<Sample, float>) {
+            std::copy_n(input.floatL.data() + offset, kBenchBlock, inL.begin());
+            std::copy_n(input.floatR.data() + offset, kBenchBlock, inR.begin());
+        } else {
+            std::copy_n(input.doubleL.data() + offset, kBenchBlock, inL.begin());
+            std::copy_n(input.doubleR.data() + offset, kBenchBlock, inR.begin());
+        }
+        const Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        runSampleLoop<Sample>(*state, deriveBlockControls(parameters, kBenchRate), inputs, outputs, kBenchBlock);
+    }
+
+    double outputRms() const
+    {
+        double sum = 0.0;
+        for (int i = 0; i < kBenchBlock; ++i)
+            sum += static_cast<double>(outL[i]) * outL[i] + static_cast<double>(outR[i]) * outR[i];
+        return std::sqrt(sum / (2.0 * kBenchBlock));
+    }
+
+private:
+    const NoiseInput& input;
+    ParameterValues parameters;
+    std::unique_ptr<EngineState> state;
+    int cursor = 0;
+    std::vector<Sample> inL, inR, outL, outR;
+};
+
+// The network alone: as many steps as the default settings take per block (one per two frames),
+// fed with the block's input gathered in pairs as the engine gathers it.
+class NetworkBlock {
+public:
+    NetworkBlock(const NoiseInput& input, int stepsPerBlock)
+        : input(input), steps(stepsPerBlock), network(std::make_unique<ReverbNetwork>()),
+          controls(deriveBlockControls(defaultParameters(), kBenchRate))
+    {
+        network->clear();
+    }
+
+    void process()
+    {
+        const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
+        cursor = (cursor + 1) % input.blocks;
+        const double* left = input.doubleL.data() + offset;
+        const double* right = input.doubleR.data() + offset;
+        const int framesPerStep = std::max(1, kBenchBlock / std::max(steps, 1));
+        double sum = 0.0;
+        for (int k = 0; k < steps; ++k) {
+            double accumL = 0.0, accumR = 0.0;
+            for (int f = 0; f < framesPerStep; ++f) {
+                const int i = (k * framesPerStep + f) % kBenchBlock;
+                accumL += left[i] * controls.inputGain * controls.derezIncrement;
+                accumR += right[i] * controls.inputGain * controls.derezIncrement;
+            }
+            const NetworkOutputs out = networkStep(*network, accumL, accumR, controls.feedbackGain);
+            sum += out.rowOutL * out.rowOutL + out.rowOutR * out.rowOutR + out.colOutL * out.colOutL +
+                   out.colOutR * out.colOutR;
+        }
+        lastRms = std::sqrt(sum / (4.0 * std::max(steps, 1)));
+    }
+
+    double outputRms() const { return lastRms; }
+
+private:
+    const NoiseInput& input;
+    int steps;
+    std::unique_ptr<ReverbNetwork> network;
+    BlockControls controls;
+    int cursor = 0;
+    double lastRms = 0.0;
+};
+
+// How often the network steps per block at a "Derez" value, read off the engine itself: run
+// frame by frame, a step is the frame after which the clock's phase is back at exactly 0.
+double networkStepsPerBlock(float derez)
+{
+    ParameterValues parameters = defaultParameters();
+    parameters.derez = derez;
+    const BlockControls controls = deriveBlockControls(parameters, kBenchRate);
+    auto state = std::make_unique<EngineState>();
+    state->initialise();
+    constexpr int kBlocks = 40;
+    double inL = 0.25, inR = -0.25, outL = 0.0, outR = 0.0;
+    const double* inputs[] = {&inL, &inR};
+    double* outputs[] = {&outL, &outR};
+    long steps = 0;
+    for (int i = 0; i < kBlocks * kBenchBlock; ++i) {
+        runSampleLoop<double>(*state, controls, inputs, outputs, 1);
+        if (state->derezPhase == 0.0) ++steps;
+    }
+    return static_cast<double>(steps) / kBlocks;
+}
+
+std::vector<std::string> defaultPeers()
+{
+    std::vector<std::string> peers;
+    const std::filesystem::path folder = "/usr/lib/lxvst";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return peers;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("Dragonfly", 0) == 0 && entry.path().extension() == ".so")
+            peers.push_back(entry.path().string());
+    }
+    std::sort(peers.begin(), peers.end());
+    return peers;
+}
+
+struct Options {
+    int rounds = 61;
+    double seconds = 1.0;
+    double warmup = 2.0;
+    std::string plugin = MISTVALE_PLUGIN_PATH;
+    std::vector<std::string> peers;
+    bool peersGiven = false;
+    bool noPeers = false;
+    bool list = false;
+    std::string profileId;
+    double profileSeconds = 0.0;
+};
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr,
+                 "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
+                 "                      [--no-peers] [--list] [--profile ID SECONDS]\n");
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        if (a == "--rounds")
+            o.rounds = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--seconds")
+            o.seconds = std::atof(value().c_str());
+        else if (a == "--warmup")
+            o.warmup = std::atof(value().c_str());
+        else if (a == "--plugin")
+            o.plugin = value();
+        else if (a == "--peer") {
+            o.peers.push_back(value());
+            o.peersGiven = true;
+        } else if (a == "--no-peers")
+            o.noPeers = true;
+        else if (a == "--list")
+            o.list = true;
+        else if (a == "--profile") {
+            o.profileId = value();
+            o.profileSeconds = std::atof(value().c_str());
+        } else
+            usage();
+    }
+    if (!o.peersGiven) o.peers = defaultPeers();
+    if (o.noPeers) o.peers.clear();
+    return o;
+}
+
+std::string describeCallbacks(const std::map<VstInt32, std::uint64_t>& asked)
+{
+    if (asked.empty()) return "nothing";
+    std::string text;
+    for (const auto& [opcode, count] : asked) {
+        if (!text.empty()) text += ", ";
+        text += opcodeName(opcode) + " x" + std::to_string(count);
+    }
+    return text;
+}
+
+void printRatio(const char* label, const std::vector<double>& ratios)
+{
+    const Quartiles q = quartilesOf(ratios);
+    std::printf("  %-58s %7.3f   [%.3f .. %.3f]\n", label, q.median, q.lower, q.upper);
+}
+
+const Contender* findContender(const std::vector<Contender>& contenders, const std::string& id)
+{
+    for (const Contender& c : contenders)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+    const NoiseInput input(188);  // about 2 s of audio, cycled
+    const ParameterValues defaults = defaultParameters();
+
+    std::string error;
+    std::unique_ptr<BenchPlugin> mistvaleFloat = BenchPlugin::open(options.plugin, &error);
+    if (!mistvaleFloat) {
+        std::fprintf(stderr, "cannot open %s: %s\n", options.plugin.c_str(), error.c_str());
+        return 1;
+    }
+    std::unique_ptr<BenchPlugin> mistvaleDouble = BenchPlugin::open(options.plugin, &error);
+    if (!mistvaleDouble || !mistvaleDouble->canDoubleReplacing()) {
+        std::fprintf(stderr, "cannot open a second instance of %s with a double path\n", options.plugin.c_str());
+        return 1;
+    }
+
+    struct DerezInstance {
+        float derez;
+        std::unique_ptr<BenchPlugin> plugin;
+    };
+    std::vector<DerezInstance> derezInstances;
+    for (const float derez : {0.5f, 0.25f, 0.0f}) {
+        DerezInstance instance{derez, BenchPlugin::open(options.plugin, &error)};
+        if (!instance.plugin) {
+            std::fprintf(stderr, "cannot open %s: %s\n", options.plugin.c_str(), error.c_str());
+            return 1;
+        }
+        instance.plugin->effect().setParameter(kDerezIndex, derez);
+        derezInstances.push_back(std::move(instance));
+    }
+
+    std::vector<std::unique_ptr<BenchPlugin>> peers;
+    for (const std::string& path : options.peers) {
+        std::unique_ptr<BenchPlugin> peer = BenchPlugin::open(path, &error);
+        if (!peer) {
+            std::fprintf(stderr, "skipping peer %s: %s\n", path.c_str(), error.c_str());
+            continue;
+        }
+        peers.push_back(std::move(peer));
+    }
+
+    // The contenders own their buffers; these vectors keep them alive for the run.
+    std::vector<std::unique_ptr<HostedBlock<float>>> floatBlocks;
+    std::vector<std::unique_ptr<HostedBlock<double>>> doubleBlocks;
+    std::vector<Contender> contenders;
+    auto addHostedFloat = [&](const std::string& id, const std::string& name, BenchPlugin& plugin) {
+        floatBlocks.push_back(std::make_unique<HostedBlock<float>>(plugin, input));
+        HostedBlock<float>* block = floatBlocks.back().get();
+        contenders.push_back({id, name, [block] { block->process(); }, [block] { return block->outputRms(); }, {}});
+    };
+
+    addHostedFloat("plugin-float", "Mistvale plug-in, float", *mistvaleFloat);
+    doubleBlocks.push_back(std::make_unique<HostedBlock<double>>(*mistvaleDouble, input));
+    {
+        HostedBlock<double>* block = doubleBlocks.back().get();
+        contenders.push_back({"plugin-double",
+                              "Mistvale plug-in, double",
+                              [block] { block->process(); },
+                              [block] { return block->outputRms(); },
+                              {}});
+    }
+    EngineBlock<float> engineFloat(input, defaults);
+    EngineBlock<double> engineDouble(input, defaults);
+    contenders.push_back({"engine-float",
+                          "Mistvale engine direct, float",
+                          [&] { engineFloat.process(); },
+                          [&] { return engineFloat.outputRms(); },
+                          {}});
+    contenders.push_back({"engine-double",
+                          "Mistvale engine direct, double",
+                          [&] { engineDouble.process(); },
+                          [&] { return engineDouble.outputRms(); },
+                          {}});
+    for (DerezInstance& instance : derezInstances) {
+        char id[32], name[64];
+        std::snprintf(id, sizeof id, "derez-%.2f", instance.derez);
+        std::snprintf(name, sizeof name, "Mistvale plug-in, float, Derez %.2f", instance.derez);
+        addHostedFloat(id, name, *instance.plugin);
+    }
+    const double defaultSteps = networkStepsPerBlock(defaults.derez);
+    NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)));
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "network alone, %ld steps", std::lround(defaultSteps));
+        contenders.push_back(
+            {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
+    }
+    for (std::size_t p = 0; p < peers.size(); ++p)
+        addHostedFloat("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p]);
+
+    for (auto* plugin : {mistvaleFloat.get(), mistvaleDouble.get()}) plugin->startProcessing();
+    for (DerezInstance& instance : derezInstances) instance.plugin->startProcessing();
+    for (auto& peer : peers) peer->startProcessing();
+
+    if (options.list) {
+        for (const Contender& c : contenders) std::printf("%-14s %s\n", c.id.c_str(), c.name.c_str());
+        return 0;
+    }
+
+    if (!options.profileId.empty()) {
+        const Contender* chosen = findContender(contenders, options.profileId);
+        if (!chosen) {
+            std::fprintf(stderr, "no contender %s (see --list)\n", options.profileId.c_str());
+            return 2;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.profileSeconds);
+        long blocks = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            for (int b = 0; b < 64; ++b) chosen->processBlock();
+            blocks += 64;
+        }
+        std::printf("%s: %ld blocks, output rms %.4g\n", chosen->name.c_str(), blocks, chosen->outputRms());
+        return 0;
+    }
+
+    RunShape shape;
+    shape.rounds = options.rounds;
+    shape.blocksPerSample = std::max(1, static_cast<int>(std::lround(options.seconds / kBlockSeconds)));
+    shape.warmupBlocks = std::max(0, static_cast<int>(std::lround(options.warmup / kBlockSeconds)));
+
+    std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters\n",
+                static_cast<double>(kBenchRate), kBenchBlock);
+    std::printf("%zu contenders interleaved: %d rounds x %d timed blocks (%.2f s of audio) each, after %d warm-up "
+                "blocks\n\n",
+                contenders.size(), shape.rounds, shape.blocksPerSample, shape.blocksPerSample * kBlockSeconds,
+                shape.warmupBlocks);
+    std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
+    runInterleaved(contenders, shape);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::printf("  %-44s %-14s %-21s %10s %10s\n", "contender", "id", "us/block [q1 .. q3]", "x realtime", "out rms");
+    for (const Contender& c : contenders) {
+        const Quartiles q = quartilesOf(c.nsPerBlock);
+        char spread[64];
+        std::snprintf(spread, sizeof spread, "%.2f [%.2f .. %.2f]", q.median / 1e3, q.lower / 1e3, q.upper / 1e3);
+        std::printf("  %-44s %-14s %-21s %10.1f %10.3g\n", c.name.c_str(), c.id.c_str(), spread,
+                    kBlockSeconds * 1e9 / q.median, c.outputRms());
+    }
+
+    const Contender& pluginFloat = *findContender(contenders, "plugin-float");
+    const Contender& pluginDouble = *findContender(contenders, "plugin-double");
+    std::printf("\nRatios: median of the per-round ratios [q1 .. q3]\n");
+    std::printf(" peer / Mistvale (time per block; above 1: Mistvale is faster)\n");
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+        const std::string label = peers[p]->name() + " / Mistvale float";
+        printRatio(label.c_str(),
+                   pairedRatios(*findContender(contenders, "peer-" + std::to_string(p + 1)), pluginFloat));
+    }
+    if (peers.empty()) std::printf("  (no peers)\n");
+    std::printf(" float and double paths\n");
+    printRatio("plug-in: double / float", pairedRatios(pluginDouble, pluginFloat));
+    printRatio("engine direct: double / float",
+               pairedRatios(*findContender(contenders, "engine-double"), *findContender(contenders, "engine-float")));
+    std::printf(" engine direct against the plug-in entry (about 1 expected)\n");
+    printRatio("float: engine direct / plug-in", pairedRatios(*findContender(contenders, "engine-float"), pluginFloat));
+    printRatio("double: engine direct / plug-in",
+               pairedRatios(*findContender(contenders, "engine-double"), pluginDouble));
+    std::printf(" Derez (plug-in, float) against Derez 1.00 = %.1f network steps per block\n", defaultSteps);
+    double zeroDerezSteps = 0.0;
+    for (const DerezInstance& instance : derezInstances) {
+        char id[32], label[96];
+        std::snprintf(id, sizeof id, "derez-%.2f", instance.derez);
+        const double steps = networkStepsPerBlock(instance.derez);
+        if (instance.derez == 0.0f) zeroDerezSteps = steps;
+        std::snprintf(label, sizeof label, "Derez %.2f (%.2f steps per block) / Derez 1.00", instance.derez, steps);
+        printRatio(label, pairedRatios(*findContender(contenders, id), pluginFloat));
+    }
+    std::printf(" the network's share\n");
+    printRatio("network alone / engine direct float",
+               pairedRatios(*findContender(contenders, "network"), *findContender(contenders, "engine-float")));
+
+    // A two-point fit over Derez, round by round: block time = per-frame work x frames + step
+    // cost x steps. Absolute times drift with the machine, so each round gives its own fit and
+    // the medians are reported; the network's share of a default block comes from the ratio.
+    const Contender& slowest = *findContender(contenders, "derez-0.00");
+    const Contender& network = *findContender(contenders, "network");
+    std::vector<double> perStep, perFrame, networkPerStep;
+    for (std::size_t r = 0; r < pluginFloat.nsPerBlock.size(); ++r) {
+        const double step = (pluginFloat.nsPerBlock[r] - slowest.nsPerBlock[r]) / (defaultSteps - zeroDerezSteps);
+        perStep.push_back(step);
+        perFrame.push_back((slowest.nsPerBlock[r] - zeroDerezSteps * step) / kBenchBlock);
+        networkPerStep.push_back(network.nsPerBlock[r] / defaultSteps);
+    }
+    const double stepShare = 1.0 - quartilesOf(pairedRatios(slowest, pluginFloat)).median;
+    std::printf(
+        "\nFit over Derez (median of per-round fits): %.1f ns per frame without the network, %.1f ns per\n"
+        "network step with its tail shaping (%.0f%% of a default block); the network alone: %.1f ns per step.\n",
+        quartilesOf(perFrame).median, quartilesOf(perStep).median, 100.0 * stepShare,
+        quartilesOf(networkPerStep).median);
+
+    std::printf("\nWhat each plug-in asked of the host (its callback answers version, sample rate, block size):\n");
+    auto reportCallbacks = [](BenchPlugin& plugin) {
+        const AEffect& r = plugin.effect().record();
+        std::printf("  %s (entry %s, %d in, %d out, %d parameters, double path %s)\n", plugin.name().c_str(),
+                    plugin.entryName(), r.numInputs, r.numOutputs, r.numParams,
+                    plugin.canDoubleReplacing() ? "yes" : "no");
+        std::printf("    set-up: %s\n    processing: %s\n", describeCallbacks(plugin.callbacks().setup).c_str(),
+                    describeCallbacks(plugin.callbacks().processing).c_str());
+    };
+    reportCallbacks(*mistvaleFloat);
+    for (auto& peer : peers) reportCallbacks(*peer);
+    std::printf("\nTimed run: %.1f s\n", elapsed);
+    return 0;
+}
