@@ -1,0 +1,26 @@
+# Shared by the mingw-w64 toolchain files; they set MISTVALE_MINGW_TRIPLE (and for i686 the
+# SSE2 flags) before including this.
+set(CMAKE_C_COMPILER ${MISTVALE_MINGW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${MISTVALE_MINGW_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${MISTVALE_MINGW_TRIPLE}-windres)
+set(CMAKE_AR ${MISTVALE_MINGW_TRIPLE}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${MISTVALE_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
+set(CMAKE_OBJDUMP ${MISTVALE_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MISTVALE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No contraction into fused multiply-adds on any target, whatever the project's own flags say.
+set(CMAKE_C_FLAGS_INIT "-ffp-contract=off ${MISTVALE_MINGW_ARCH_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off ${MISTVALE_MINGW_ARCH_FLAGS}")
+# Every executable self-contained (no libstdc++/libgcc/winpthread DLLs beside it), so wine runs
+# the tests straight from the build tree.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# CTest (and gtest_discover_tests) start the .exe files under wine, through a wrapper that turns
+# wine's CRLF output into plain lines. scripts/windows.sh starts the wineserver and boots a fresh
+# prefix before CTest runs; a test that had to start them would wait on wine's helpers.
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

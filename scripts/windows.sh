@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The Windows plug-ins: cross-compiled with Debian's mingw-w64, checked, and tested under wine.
+#   windows.sh [i686|x86_64|all]     (default: all)
+# i686 builds build-win32/ and x86_64 build-win64/: mistvale.dll and its tests. For each, the
+# DLL's export and import tables are checked and a second build elsewhere must give the same
+# bytes; then the whole test suite runs under wine in a throw-away prefix.
+# As root, missing packages are installed with apt-get; otherwise the exact command is printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${JOBS:-$(nproc)}
+export LC_ALL=C
+
+packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
+# The Linux build's own packages, which the cross build needs too (GoogleTest is built from source).
+base_packages=(cmake make googletest)
+
+log() { printf '== windows.sh: %s\n' "$*"; }
+fail() { printf 'windows.sh: %s\n' "$*" >&2; return 1; }
+
+install_packages() {
+    local missing=() package
+    for package in "${packages[@]}" "${base_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local install="apt-get install -y --no-install-recommends ${packages[*]}"
+    for package in "${base_packages[@]}"; do
+        [[ " ${missing[*]} " == *" $package "* ]] && install+=" $package"
+    done
+    if [ "$(id -u)" -ne 0 ]; then
+        {
+            echo "windows.sh: missing packages: ${missing[*]}. Run as root:"
+            echo "  dpkg --add-architecture i386; apt-get update; $install"
+        } >&2
+        exit 1
+    fi
+    log "installing ${missing[*]}"
+    dpkg --add-architecture i386
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    $install
+}
+
+# Exactly VSTPluginMain and main, both at one address; imports from KERNEL32 and msvcrt only;
+# no time stamp in the headers.
+check_tables() {
+    local triple=$1 dll=$2 table
+    table=$(TZ=UTC "$triple-objdump" -p "$dll")
+
+    local names
+    names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | paste -sd ' ')
+    [ "$names" = "VSTPluginMain main" ] || fail "$dll exports [$names], not VSTPluginMain and main"
+
+    local addresses
+    addresses=$(sed -n '/^Export Address Table --/,/^$/p' <<<"$table" |
+        sed -n 's/.*+base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA.*/\1/p' | sort | uniq -c)
+    [ "$(wc -l <<<"$addresses")" -eq 1 ] && [[ "$addresses" =~ ^\ *2\  ]] ||
+        fail "$dll: VSTPluginMain and main are not one function: $addresses"
+
+    local imports
+    imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$table" | sort | paste -sd ' ')
+    [ "$imports" = "KERNEL32.dll msvcrt.dll" ] || fail "$dll imports $imports"
+
+    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' <<<"$table" &&
+        grep -q '^Time/Date stamp[[:space:]]*0$' <<<"$table" || fail "$dll carries a time stamp"
+    log "$dll: exports VSTPluginMain = main, imports $imports, no time stamp"
+}
+
+# The DLL alone, built again in another directory, must come out byte for byte the same.
+check_reproducible() {
+    local toolchain=$1 dll=$2 again
+    again=$(mktemp -d)
+    cmake -S "$root" -B "$again" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DMISTVALE_TESTS=OFF >"$again/configure.log" 2>&1 &&
+        cmake --build "$again" -j"$jobs" --target mistvale >"$again/build.log" 2>&1 ||
+        { cat "$again"/*.log >&2; rm -rf "$again"; fail "the second build failed"; }
+    if ! cmp -s "$dll" "$again/mistvale.dll"; then
+        rm -rf "$again"
+        fail "$dll is not reproducible: a second build differs"
+    fi
+    rm -rf "$again"
+    log "$dll: a second build is byte-identical"
+}
+
+# The test suite under wine, in a prefix of its own that goes away afterwards. The wineserver and
+# wine's helper processes are started here, before CTest, with their output to a log: started
+# from a test they would keep CTest's pipes open. A crash fails at once (no debugger).
+run_tests() {
+    local dir=$1
+    WINEPREFIX=$(mktemp -d)
+    export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d"
+    trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true;
+          rm -rf "$WINEPREFIX"' EXIT
+    trap 'exit 130' INT TERM
+    wineserver -p </dev/null >"$dir/wine.log" 2>&1
+    wineboot -i </dev/null >>"$dir/wine.log" 2>&1 || { cat "$dir/wine.log" >&2; fail "wineboot failed"; }
+    (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 600 -j"$jobs")
+}
+
+build_target() {
+    local arch=$1 dir triple
+    case $arch in
+        i686) dir=build-win32 ;;
+        x86_64) dir=build-win64 ;;
+    esac
+    triple=$arch-w64-mingw32
+    local toolchain=$root/cmake/toolchain-$triple.cmake
+    local start=$SECONDS
+
+    log "$arch: configuring $dir"
+    cmake -S "$root" -B "$root/$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DMISTVALE_TESTS=ON
+    log "$arch: building"
+    cmake --build "$root/$dir" -j"$jobs"
+    local built=$SECONDS
+
+    check_tables "$triple" "$root/$dir/mistvale.dll"
+    check_reproducible "$toolchain" "$root/$dir/mistvale.dll"
+    local checked=$SECONDS
+
+    log "$arch: testing under wine"
+    run_tests "$root/$dir"
+    log "$arch: passed (build $((built - start)) s, checks $((checked - built)) s," \
+        "tests $((SECONDS - checked)) s)"
+}
+
+case "${1:-all}" in
+    i686 | x86_64)
+        install_packages
+        build_target "$1"
+        ;;
+    all)
+        install_packages
+        # Each target in a process of its own, with its own wine prefix; a failure of one still
+        # lets the other run.
+        failed=()
+        for arch in i686 x86_64; do
+            bash "$root/scripts/windows.sh" "$arch" || failed+=("$arch")
+        done
+        [ ${#failed[@]} -eq 0 ] || { echo "windows.sh: FAILED: ${failed[*]}" >&2; exit 1; }
+        log "i686 and x86_64 passed"
+        ;;
+    *)
+        echo "usage: $0 [i686|x86_64|all]" >&2
+        exit 2
+        ;;
+esac
