@@ -10,10 +10,11 @@ const PluginLibrary& mistvaleLibrary()
 {
     static const std::unique_ptr<PluginLibrary> library = [] {
         const char* overridePath = std::getenv("MISTVALE_PLUGIN");
+        const std::string path = overridePath ? overridePath : MISTVALE_PLUGIN_PATH;
         std::string error;
-        auto loaded = PluginLibrary::load(overridePath ? overridePath : MISTVALE_PLUGIN_PATH, &error);
+        auto loaded = PluginLibrary::load(path, &error);
         if (!loaded) {
-            ADD_FAILURE() << "cannot load " << MISTVALE_PLUGIN_PATH << ": " << error;
+            ADD_FAILURE() << "cannot load " << path << ": " << error;
             std::abort();
         }
         return loaded;

@@ -1,6 +1,7 @@
 // Audio through the built plug-in, compared bit for bit with the engine driven directly on the
 // same noise seeds, and with itself under every way a host may call it.
 #include "tests/engine_harness.h"
+#include "tests/golden_renders.h"
 #include "tests/plugin_under_test.h"
 
 #include <cmath>
@@ -218,4 +219,27 @@ TEST(Processing, NonFiniteInputDoesNotPoisonTheReverb)
     const Stereo<float> outA = run(*a.plugin, after);
     EXPECT_EQ(outA, run(*b.plugin, after));
     for (float v : outA.left) ASSERT_TRUE(std::isfinite(v));
+}
+
+// The recorded engine renders, through the built plug-in file. On the double path an input
+// without near-silent samples never reads the noise states, so whatever seeds this platform's
+// C runtime gives the instance, the output must hash to the recorded value on every target.
+TEST(Processing, DoublePathReproducesTheRecordedRenders)
+{
+    int checked = 0;
+    for (const GoldenRender& g : kGoldenRenders) {
+        if (g.signal != Signal::Noise) continue;
+        const Stereo<double> in = goldenInput<double>(g.signal);
+        for (const auto* channel : {&in.left, &in.right})
+            for (double v : *channel) ASSERT_GE(std::fabs(v), 1.18e-23);
+        auto effect = newInstance();
+        effect->setSampleRate(g.sampleRate);
+        setAll(*effect, g.parameters);
+        effect->resume();
+        Stereo<double> out = run(*effect, slice(in, 0, kGoldenFirstBlock), {kGoldenFirstBlock});
+        append(out, run(*effect, slice(in, kGoldenFirstBlock, kGoldenFrames), {kGoldenFrames}));
+        EXPECT_EQ(hex(hashOf(out)), hex(g.doubleHash)) << g.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
