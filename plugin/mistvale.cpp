@@ -5,10 +5,8 @@
 #include "plugin/parameters.h"
 #include "vst/bounded_text.h"
 
-static_assert(kParameterCount == Mistvale::kNumParameters, "one member per parameter");
-
 Mistvale::Mistvale(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, 0, kNumParameters), replace(kParameters[0].defaultValue),
+    : AudioEffectX(audioMaster, 0, kParameterCount), replace(kParameters[0].defaultValue),
       derez(kParameters[1].defaultValue), filter(kParameters[2].defaultValue), wider(kParameters[3].defaultValue),
       dryWet(kParameters[4].defaultValue)
 {

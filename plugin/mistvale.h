@@ -4,6 +4,7 @@
 
 #include "engine/block_controls.h"
 #include "engine/engine_state.h"
+#include "plugin/parameters.h"
 #include "vst/audio_effect_x.h"
 
 #include <atomic>
@@ -37,8 +38,8 @@ public:
     VstInt32 canDo(const char* text) override;
     VstPlugCategory getPlugCategory() override;
 
-    static constexpr VstInt32 kNumParameters = 5;
-    static constexpr VstInt32 kChunkSize = kNumParameters * 4;
+    // The state chunk: each parameter as a 32-bit float.
+    static constexpr VstInt32 kChunkSize = kParameterCount * 4;
 
 private:
     // The host's UI thread writes these while the audio thread reads them once per block.

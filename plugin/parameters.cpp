@@ -12,7 +12,7 @@ bool inRange(VstInt32 index)
 
 Mistvale::Parameter* Mistvale::parameter(VstInt32 index)
 {
-    Parameter* members[] = {&replace, &derez, &filter, &wider, &dryWet};
+    Parameter* const members[kParameterCount] = {&replace, &derez, &filter, &wider, &dryWet};
     return inRange(index) ? members[index] : nullptr;
 }
 

@@ -36,7 +36,7 @@ float clampToUnit(float value)
 
 VstInt32 Mistvale::getChunk(void** data, bool /*isPreset*/)
 {
-    for (VstInt32 i = 0; i < kNumParameters; ++i) storeLittleEndian(chunk + 4 * i, getParameter(i));
+    for (VstInt32 i = 0; i < kParameterCount; ++i) storeLittleEndian(chunk + 4 * i, getParameter(i));
     *data = chunk;
     return kChunkSize;
 }
@@ -46,7 +46,7 @@ VstInt32 Mistvale::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
 {
     if (!data || byteSize < kChunkSize) return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (VstInt32 i = 0; i < kNumParameters; ++i) setParameter(i, clampToUnit(loadLittleEndian(bytes + 4 * i)));
+    for (VstInt32 i = 0; i < kParameterCount; ++i) setParameter(i, clampToUnit(loadLittleEndian(bytes + 4 * i)));
     return 0;
 }
 

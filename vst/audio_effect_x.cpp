@@ -11,7 +11,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effGetProductString: return text && getProductString(text) ? 1 : 0;
     case effGetVendorVersion: return getVendorVersion();
     case effCanDo: return text ? canDo(text) : -1;
-    case effGetTailSize: return getGetTailSize();
+    case effGetTailSize: return getTailSize();
     case effGetVstVersion: return kVstVersion;
     default:
         if (opcode < effProcessEvents) return AudioEffect::dispatcher(opcode, index, value, ptr, opt);

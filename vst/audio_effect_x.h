@@ -23,5 +23,5 @@ public:
     virtual VstInt32 canDo(const char* /*text*/) { return 0; }
     virtual VstPlugCategory getPlugCategory() { return kPlugCategUnknown; }
     virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
-    virtual VstInt32 getGetTailSize() { return 0; }
+    virtual VstInt32 getTailSize() { return 0; }
 };
