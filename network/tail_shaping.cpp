@@ -1,7 +1,5 @@
 #include "network/tail_shaping.h"
 
-#include <cmath>
-
 namespace {
 constexpr double kClampBound = 2.032610446872596;
 constexpr double kCubic = 0.125;                     // 2^-3
@@ -9,11 +7,20 @@ constexpr double kQuintic = 0.0078125;               // 2^-7
 constexpr double kSeptic = 0.000244140625;           // 2^-12
 constexpr double kNonic = 3.814697265625e-06;        // 2^-18
 constexpr double kUndecic = 2.9802322387695312e-08;  // 2^-25
+
+// fmax(v, -kClampBound) then fmin(.., kClampBound), inline: a NaN compares false and takes the
+// lower bound, just as fmax returns its other operand.
+inline double clampToBound(double v)
+{
+    const double raised = v >= -kClampBound ? v : -kClampBound;
+    return raised <= kClampBound ? raised : kClampBound;
+}
+
 }  // namespace
 
 double saturate(double v)
 {
-    const double x = std::fmin(std::fmax(v, -kClampBound), kClampBound);
+    const double x = clampToBound(v);
     const double x2 = x * x;
     const double x3 = x2 * x;
     const double x5 = x3 * x2;
