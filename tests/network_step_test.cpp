@@ -59,23 +59,29 @@ TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
 TEST(NetworkStep, ImpulseTimingsShowTheRouting)
 {
     const double x = 0.8, g = 0.0546875;
+    using Output = double NetworkOutputs::*;
+    // Which impulse, which output, the step it first answers on (0: never) and with what value.
+    // A left impulse crosses to colOutR on the same step as rowFeedbackL is written (103); a right
+    // one reaches rowOutL a step later (104), through colFeedbackR of the previous step.
+    const struct {
+        bool left;
+        Output output;
+        int firstStep;
+        double value;
+    } cases[] = {
+        {true, &NetworkOutputs::colOutL, 50, -x / 8},       {true, &NetworkOutputs::rowOutL, 54, -x / 8},
+        {true, &NetworkOutputs::colOutR, 103, -g * x / 8},  {true, &NetworkOutputs::rowOutR, 0, 0.0},
+        {false, &NetworkOutputs::colOutR, 50, -x / 8},      {false, &NetworkOutputs::rowOutR, 54, -x / 8},
+        {false, &NetworkOutputs::rowOutL, 104, -g * x / 8}, {false, &NetworkOutputs::colOutL, 0, 0.0},
+    };
     const auto left = impulseResponse(x, 0.0, g, 600);
-    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::colOutL), 50);
-    EXPECT_EQ(left[49].colOutL, -x / 8);
-    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::rowOutL), 54);
-    EXPECT_EQ(left[53].rowOutL, -x / 8);
-    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::colOutR), 103);
-    EXPECT_EQ(left[102].colOutR, -g * x / 8);
-    EXPECT_EQ(firstNonZero(left, &NetworkOutputs::rowOutR), 0);
-
     const auto right = impulseResponse(0.0, x, g, 600);
-    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::colOutR), 50);
-    EXPECT_EQ(right[49].colOutR, -x / 8);
-    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::rowOutR), 54);
-    EXPECT_EQ(right[53].rowOutR, -x / 8);
-    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::rowOutL), 104);
-    EXPECT_EQ(right[103].rowOutL, -g * x / 8);
-    EXPECT_EQ(firstNonZero(right, &NetworkOutputs::colOutL), 0);
+    for (const auto& c : cases) {
+        const auto& response = c.left ? left : right;
+        const int first = firstNonZero(response, c.output);
+        EXPECT_EQ(first, c.firstStep) << (c.left ? "left" : "right") << " impulse";
+        if (first > 0) EXPECT_EQ(response[first - 1].*c.output, c.value);
+    }
 }
 
 TEST(NetworkStep, SelfClosedGridsHearOnlyTheirOwnChannel)
