@@ -80,7 +80,9 @@ TEST(NetworkStep, ImpulseTimingsShowTheRouting)
         const auto& response = c.left ? left : right;
         const int first = firstNonZero(response, c.output);
         EXPECT_EQ(first, c.firstStep) << (c.left ? "left" : "right") << " impulse";
-        if (first > 0) EXPECT_EQ(response[first - 1].*c.output, c.value);
+        if (first > 0) {
+            EXPECT_EQ(response[first - 1].*c.output, c.value);
+        }
     }
 }
 
