@@ -11,37 +11,12 @@ root=$PWD
 jobs=${JOBS:-$(nproc)}
 export LC_ALL=C
 
-packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
-# The Linux build's own packages, which the cross build needs too (GoogleTest is built from source).
-base_packages=(cmake make googletest)
-
 log() { printf '== windows.sh: %s\n' "$*"; }
 fail() { printf 'windows.sh: %s\n' "$*" >&2; return 1; }
 
+# The cross compilers and wine, plus the Linux build's cmake and GoogleTest sources.
 install_packages() {
-    local missing=() package
-    for package in "${packages[@]}" "${base_packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-
-    local install="apt-get install -y --no-install-recommends ${packages[*]}"
-    for package in "${base_packages[@]}"; do
-        [[ " ${missing[*]} " == *" $package "* ]] && install+=" $package"
-    done
-    if [ "$(id -u)" -ne 0 ]; then
-        {
-            echo "windows.sh: missing packages: ${missing[*]}. Run as root:"
-            echo "  dpkg --add-architecture i386; apt-get update; $install"
-        } >&2
-        exit 1
-    fi
-    log "installing ${missing[*]}"
-    dpkg --add-architecture i386
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    $install
+    bash "$root/scripts/setup.sh" build windows
 }
 
 # Exactly VSTPluginMain and main, both at one address; imports from KERNEL32 and msvcrt only;
