@@ -14,9 +14,9 @@
 #include "bench/interleaved_timer.h"
 #include "engine/block_controls.h"
 #include "engine/engine_state.h"
+#include "engine/parameter_table.h"
 #include "engine/sample_loop.h"
 #include "network/reverb_network.h"
-#include "plugin/parameters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,8 +40,7 @@ constexpr double kBlockSeconds = kBenchBlock / static_cast<double>(kBenchRate);
 
 ParameterValues defaultParameters()
 {
-    return {kParameters[0].defaultValue, kParameters[1].defaultValue, kParameters[2].defaultValue,
-            kParameters[3].defaultValue, kParameters[4].defaultValue};
+    return kDefaultParameterValues;
 }
 
 // runSampleLoop called directly, as the plug-in's processing calls do: the block's controls

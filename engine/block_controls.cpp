@@ -1,5 +1,7 @@
 #include "engine/block_controls.h"
 
+#include "network/exact_arithmetic.h"
+
 #include <cmath>
 
 namespace {
@@ -7,6 +9,16 @@ constexpr double kInverse44100 = 2.2675736961451248e-05;  // multiplied, never d
 constexpr double kFeedbackScale = 0.03125;
 constexpr double kSlowestRatio = 0.0001;  // 10000 steps
 constexpr double kFastestRatio = 1.0;     // one step
+
+// "Replace" alone sets the gain of the recirculating network: held to [0, 1] (a NaN to 0), so
+// that no value a host writes can push the loop gain past 1/16 and fill the lines with
+// infinities for good. Within [0, 1] this is the identity. The other four parameters only set
+// per-block mixes and clocks, recover by themselves, and are taken as they are.
+double heldReplace(float replace)
+{
+    return std::fmin(std::fmax(static_cast<double>(replace), 0.0), 1.0);
+}
+
 }  // namespace
 
 ClockControls deriveClock(float amount, double overallScale)
@@ -24,7 +36,7 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
 {
     const double overallScale = static_cast<double>(sampleRate) * kInverse44100;
 
-    const double keep = 1.0 - static_cast<double>(p.replace);
+    const double keep = 1.0 - heldReplace(p.replace);
     const double regen = 1.0 - keep * keep;
     const ClockControls derez = deriveClock(p.derez, overallScale);
     const ClockControls filter = deriveClock(p.filter, overallScale);

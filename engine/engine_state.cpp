@@ -1,6 +1,7 @@
 #include "engine/engine_state.h"
 
 #include "engine/noise.h"
+#include "network/exact_arithmetic.h"
 
 #include <algorithm>
 #include <cstdlib>

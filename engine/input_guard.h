@@ -1,7 +1,9 @@
 // Near-silent input is replaced by a tiny positive value from the channel's noise state (from
 // 1.18e-17 to about 5e-8), which keeps subnormal numbers out of the network. A non-finite sample
 // from a misbehaving source upstream is replaced the same way, so it can never lodge in the delay
-// lines and leave a constant offset on the output.
+// lines and leave a constant offset on the output. Neither can a finite double beyond the float
+// range: a few of those overflow the network's sums into infinities, so the guard takes them as
+// non-finite too. Every sample a float can carry passes as it is.
 #pragma once
 
 #include <cfloat>
@@ -14,6 +16,6 @@ constexpr double kGuardScale = 1.18e-17;
 inline double guardInput(double sample, std::uint32_t noiseState)
 {
     const double magnitude = std::fabs(sample);
-    const bool audible = magnitude >= kGuardFloor && magnitude <= DBL_MAX;
+    const bool audible = magnitude >= kGuardFloor && magnitude <= static_cast<double>(FLT_MAX);
     return audible ? sample : static_cast<double>(noiseState) * kGuardScale;
 }

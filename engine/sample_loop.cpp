@@ -4,6 +4,7 @@
 #include "engine/input_guard.h"
 #include "engine/noise.h"
 #include "engine/spline.h"
+#include "network/exact_arithmetic.h"
 #include "network/tail_shaping.h"
 
 #include <type_traits>

@@ -1,5 +1,7 @@
 #include "network/reverb_network.h"
 
+#include "network/exact_arithmetic.h"
+
 #include <algorithm>
 
 namespace {

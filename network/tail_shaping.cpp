@@ -1,5 +1,7 @@
 #include "network/tail_shaping.h"
 
+#include "network/exact_arithmetic.h"
+
 namespace {
 constexpr double kClampBound = 2.032610446872596;
 constexpr double kCubic = 0.125;                     // 2^-3

@@ -1,8 +1,8 @@
 #include "plugin/mistvale.h"
 
+#include "engine/parameter_table.h"
 #include "engine/sample_loop.h"
 #include "plugin/identity.h"
-#include "plugin/parameters.h"
 #include "vst/bounded_text.h"
 
 Mistvale::Mistvale(audioMasterCallback audioMaster)

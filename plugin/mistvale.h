@@ -4,7 +4,7 @@
 
 #include "engine/block_controls.h"
 #include "engine/engine_state.h"
-#include "plugin/parameters.h"
+#include "engine/parameter_table.h"
 #include "vst/audio_effect_x.h"
 
 #include <atomic>
@@ -39,7 +39,7 @@ public:
     VstPlugCategory getPlugCategory() override;
 
     // The state chunk: each parameter as a 32-bit float.
-    static constexpr VstInt32 kChunkSize = kParameterCount * 4;
+    static constexpr VstInt32 kChunkSize = static_cast<VstInt32>(kParameterCount) * 4;
 
 private:
     // The host's UI thread writes these while the audio thread reads them once per block.

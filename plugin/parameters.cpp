@@ -1,4 +1,4 @@
-#include "plugin/parameters.h"
+#include "engine/parameter_table.h"
 
 #include "plugin/mistvale.h"
 #include "vst/bounded_text.h"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages.
-#   setup.sh [build] [hosts] [windows] [bench]    (default: build)
+#   setup.sh [build] [hosts] [sanitizers] [windows] [bench]    (default: build)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format"
-    [hosts]="ardour qtractor"
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox lv2-dev"
+    [hosts]="ardour qtractor lilv-utils sordi sox"
+    [sanitizers]="clang libclang-rt-14-dev"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
-    [bench]="libbenchmark-dev dragonfly-reverb-vst"
+    [bench]="libbenchmark-dev dragonfly-reverb-vst dragonfly-reverb-lv2 calf-plugins mda-lv2"
 )
 
 wanted=()
