@@ -2,9 +2,11 @@
 # Loads the built plug-in in a real third-party host's headless scanner and checks what it found.
 #   host_scanner.sh ardour|qtractor PLUGIN.so
 # Exit 77 (skipped) when the scanner is not installed, except under CI, where that is a failure.
-set -u
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so" >&2; exit 2; }
 host=$1
 plugin=$(realpath "$2")
+source "$(dirname "${BASH_SOURCE[0]}")/ardour_tools.sh"
 
 missing() {
     echo "$host scanner not installed ($1)"
@@ -21,17 +23,19 @@ failed=0
 
 case "$host" in
 ardour)
-    scanner=/usr/lib/ardour7/ardour-vst-scanner
-    [ -x "$scanner" ] || missing "apt-get install --no-install-recommends ardour"
+    scanner=$(ardour_vst_scanner)
+    [ -n "$scanner" ] || missing "apt-get install --no-install-recommends ardour"
     home=$(mktemp -d)
     trap 'rm -rf "$home"' EXIT
-    # Its exit status is 0 even when it fails: judge it by what it prints and caches.
-    output=$(HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -v -f "$plugin" 2>&1)
+    # Its exit status is 0 even when it fails: judge it by what it prints and caches. Its
+    # libraries live beside it.
+    output=$(ardour_private_home "$home"
+        LD_LIBRARY_PATH="$(dirname "$scanner")" timeout 120 "$scanner" -v -f "$plugin" 2>&1 || true)
     echo "$output"
     expect "$output" "Found Plugin:.*Mistvale" "scanner found the plug-in"
-    cache=$(cat "$home"/.cache/ardour7/vst/*.v2i 2>/dev/null)
+    cache=$(cat "$home"/.cache/ardour*/vst/*.v2i 2>/dev/null || true)
     echo "$cache"
-    info=$(grep -o '<VST2Info[^>]*>' <<<"$cache")
+    info=$(grep -o '<VST2Info[^>]*>' <<<"$cache" || true)
     expect "$info" 'name="Mistvale"' "name"
     expect "$info" 'creator="quillforge"' "creator"
     expect "$info" 'category="Effect"' "category"
@@ -41,11 +45,11 @@ ardour)
     expect "$info" 'can_process_replace="1"' "process replacing"
     ;;
 qtractor)
-    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1)
+    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
     [ -n "$scanner" ] || missing "apt-get install --no-install-recommends qtractor"
-    output=$(echo "VST:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1)
+    output=$(echo "VST:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
     echo "$output"
-    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1)
+    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
     # Type|name|audio in:out|MIDI in:out|parameters in:out|flags|file|index|id
     IFS='|' read -r type name audio midi params flags _file _index id <<<"$line"
     [ "${type:-}" = VST ] || { echo "FAIL: no VST line"; failed=1; }
