@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Finds the installed Ardour's tools by looking, whatever its version: sourced by the scripts that
 # drive Ardour.
 

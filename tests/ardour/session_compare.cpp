@@ -40,6 +40,7 @@ constexpr double kAudibleRms = 1e-3;
 constexpr double kTailRms = 1e-5;
 constexpr int kSignalRate = 48000;
 constexpr int kBlock = 512;
+constexpr int kMaxClockPeriod = 1000;
 constexpr sf_count_t kMaxFrames = sf_count_t{1} << 26;  // over 20 minutes at 48 kHz
 
 struct Audio {
@@ -265,6 +266,9 @@ struct Match {
 bool bestMatch(Renderer& renderer, const Audio& input, const Settings& settings, const Audio& exported, Match& best)
 {
     const int period = clockPeriod(settings, input.rate);
+    if (period > kMaxClockPeriod)
+        return fail("the clocks of " + describe(settings) + " repeat only every " + std::to_string(period) +
+                    " frames: too many positions to try");
     best = Match{};
     for (int clock = 0; clock < period; ++clock) {
         Audio ours;
