@@ -87,7 +87,8 @@ std::string pluginDescription()
         << "\tlv2:port ";
     std::uint32_t index = 0;
     for (const AudioPortInfo& port : kAudioPorts) {
-        out << (index ? " , " : "") << "[\n"
+        if (index) out << " , ";
+        out << "[\n"
             << "\t\ta lv2:AudioPort , " << (port.isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"
             << "\t\tlv2:symbol " << symbol(port.symbol, symbols) << " ;\n"
