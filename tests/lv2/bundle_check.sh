@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One check of the built LV2 bundle with Debian's own tools:
 #   bundle_check.sh validate|list|bench|exports|install BUILD_DIR
+#   bundle_check.sh describe BUILD_DIR TURTLE_GENERATOR
 # Exit 77 (skipped) when the tool it needs is not installed.
 set -euo pipefail
 
@@ -60,6 +61,24 @@ install)
     done
     [ -f "$installed/mistvale.so" ] || { echo "installed bundle lacks mistvale.so" >&2; exit 1; }
     lists_plugin "$prefix/lib/lv2"
+    ;;
+describe)
+    # Arguments the generator cannot describe a bundle from: one line on stderr, a failing
+    # status, and no file left behind.
+    generator="$3"
+    out="$(mktemp -d)"
+    trap 'rm -rf "$out"' EXIT
+    refuses() {
+        if "$generator" "$@" 2>"$out/stderr"; then echo "accepted: $*" >&2; exit 1; fi
+        [ "$(wc -l <"$out/stderr")" -eq 1 ] || { echo "not one line for: $*" >&2; cat "$out/stderr" >&2; exit 1; }
+    }
+    refuses
+    refuses "$out/bundle"
+    refuses "$out/bundle" ""
+    refuses "$out/bundle" "sub/mistvale.so"
+    refuses "$out/bundle" "mistvale.so" extra
+    refuses "/proc/mistvale.lv2" "mistvale.so"
+    [ ! -e "$out/bundle" ] || { echo "a refused run left $out/bundle" >&2; exit 1; }
     ;;
 *)
     echo "bundle_check.sh: unknown check '$check'" >&2
