@@ -189,17 +189,22 @@ std::string sixDecimals(float value)
     return text;
 }
 
-// With the specification bundles on the path too, so that lilv knows lv2:ReverbPlugin.
+// With the core specification beside the bundle, so that lilv knows lv2:ReverbPlugin; through
+// links in a folder of their own, so that no installed copy of the plug-in can answer instead.
 TEST(Lv2Info, ShowsNinePortsWithTheTableSymbolsRangesAndDefaults)
 {
     if (!*MISTVALE_LV2INFO) GTEST_SKIP() << "lv2info not found (apt-get install lilv-utils)";
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::filesystem::create_directory_symlink(bundleFolder() + "/mistvale.lv2", folder.path + "/mistvale.lv2");
+    std::filesystem::create_directory_symlink("/usr/lib/lv2/core.lv2", folder.path + "/core.lv2");
     std::string report;
-    ASSERT_TRUE(runTool(bundleFolder() + ":/usr/lib/lv2", {MISTVALE_LV2INFO, kPluginUri}, &report));
+    ASSERT_TRUE(runTool(folder.path, {MISTVALE_LV2INFO, kPluginUri}, &report));
     EXPECT_NE(report.find("Name:              Mistvale\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Class:             Reverb Plugin\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Author:            quillforge\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Has latency:       no\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Bundle:            file://" + bundleFolder() + "/mistvale.lv2/\n"), std::string::npos)
+    EXPECT_NE(report.find("Bundle:            file://" + folder.path + "/mistvale.lv2/\n"), std::string::npos)
         << report;
 
     const std::vector<PortReport> ports = portReports(report.substr(report.find("Port 0:")));
