@@ -1,90 +1,35 @@
-// Every heap allocation of this process, the LV2 binary's included, goes through the counting
-// wrappers below (the C library's own allocator does the work), as in the VST effect's
-// allocation test: instantiate takes the one instance block, run takes nothing, and cleanup and
-// a refused instantiate leave nothing behind.
+// Every heap allocation of this process, the LV2 binary's included, is counted, as in the VST
+// effect's allocation test: instantiate takes the one instance block, run takes nothing, and
+// cleanup and a refused instantiate leave nothing behind.
+#include "tests/allocation_counter.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 
-#include <atomic>
-#include <cstddef>
 #include <gtest/gtest.h>
 #include <limits>
 
-#if defined(__GLIBC__)
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-std::atomic<long> liveBlocks{0};
-std::atomic<std::size_t> largestBlock{0};
-
-void counted(void* block, std::size_t size)
-{
-    if (!block) return;
-    ++allocations;
-    ++liveBlocks;
-    std::size_t largest = largestBlock.load();
-    while (size > largest && !largestBlock.compare_exchange_weak(largest, size)) {
+class Lv2Allocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kCountsAllocations) GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
+        mistvaleDescriptor();  // loading the library allocates; that is not the plug-in's doing
     }
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size)
-{
-    void* block = __libc_malloc(size);
-    counted(block, size);
-    return block;
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    void* block = __libc_calloc(count, size);
-    counted(block, count * size);
-    return block;
-}
-void* realloc(void* old, std::size_t size)
-{
-    void* block = __libc_realloc(old, size);
-    if (block) ++allocations;
-    if (!old && block) ++liveBlocks;
-    if (old && size == 0 && !block) --liveBlocks;
-    return block;
-}
-void free(void* block)
-{
-    if (block) --liveBlocks;
-    __libc_free(block);
-}
-}
-
-namespace {
-
-struct Snapshot {
-    long allocations = ::allocations.load();
-    long live = liveBlocks.load();
 };
 
-}  // namespace
-
-TEST(Lv2Allocation, InstantiateTakesOneBlockHoldingTheWholeEngine)
+TEST_F(Lv2Allocation, InstantiateTakesOneBlockHoldingTheWholeEngine)
 {
     const LV2_Descriptor& d = mistvaleDescriptor();
-    const Snapshot before;
-    largestBlock = 0;
+    const AllocationCount before = AllocationCount::now();
+    resetLargestAllocation();
     LV2_Handle handle = d.instantiate(&d, 48000, "/nonexistent/", nullptr);
     ASSERT_NE(handle, nullptr);
-    const Snapshot created;
-    EXPECT_EQ(created.allocations - before.allocations, 1);
-    EXPECT_GE(largestBlock.load(), sizeof(EngineState));
+    EXPECT_EQ(AllocationCount::now().allocations - before.allocations, 1);
+    EXPECT_GE(largestAllocation(), sizeof(EngineState));
     d.cleanup(handle);
-    EXPECT_EQ(Snapshot().live, before.live);
+    EXPECT_EQ(AllocationCount::now().live, before.live);
 }
 
-TEST(Lv2Allocation, RunActivateAndDeactivateAllocateNothing)
+TEST_F(Lv2Allocation, RunActivateAndDeactivateAllocateNothing)
 {
     auto instance = Lv2Instance::create(48000);
     ASSERT_NE(instance, nullptr);
@@ -93,7 +38,7 @@ TEST(Lv2Allocation, RunActivateAndDeactivateAllocateNothing)
     Stereo<float> out(4096);
     instance->connectAudio(in.left.data(), in.right.data(), out.left.data(), out.right.data());
 
-    const Snapshot before;
+    const AllocationCount before = AllocationCount::now();
     for (std::uint32_t frames : {4096u, 1u, 333u, 0u}) {
         instance->controls[1] = 0.25f + frames % 3 * 0.25f;
         instance->controls[0] = frames == 1 ? std::numeric_limits<float>::quiet_NaN() : 0.5f;
@@ -103,23 +48,16 @@ TEST(Lv2Allocation, RunActivateAndDeactivateAllocateNothing)
     }
     instance->connect(kInputLeft, nullptr);
     instance->run(4096);
-    EXPECT_EQ(Snapshot().allocations, before.allocations);
+    EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }
 
-TEST(Lv2Allocation, ARefusedInstantiateTakesNothing)
+TEST_F(Lv2Allocation, ARefusedInstantiateTakesNothing)
 {
     const LV2_Descriptor& d = mistvaleDescriptor();
-    const Snapshot before;
+    const AllocationCount before = AllocationCount::now();
     for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300})
         EXPECT_EQ(d.instantiate(&d, rate, "/nonexistent/", nullptr), nullptr) << rate;
-    const Snapshot after;
+    const AllocationCount after = AllocationCount::now();
     EXPECT_EQ(after.allocations, before.allocations);
     EXPECT_EQ(after.live, before.live);
 }
-
-#else
-TEST(Lv2Allocation, NeedsTheGnuCLibrary)
-{
-    GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
-}
-#endif
