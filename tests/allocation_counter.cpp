@@ -6,6 +6,7 @@ namespace {
 std::atomic<long> allocations{0};
 std::atomic<long> liveBlocks{0};
 std::atomic<std::size_t> largestBlock{0};
+std::atomic<bool> refusing{false};
 
 [[maybe_unused]] void counted(void* block, std::size_t size)
 {
@@ -33,6 +34,11 @@ void resetLargestAllocation()
     largestBlock = 0;
 }
 
+void refuseAllocations(bool refuse)
+{
+    refusing = refuse;
+}
+
 #if defined(__GLIBC__)
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -42,18 +48,21 @@ void __libc_free(void*);
 
 void* malloc(std::size_t size)
 {
+    if (refusing) return nullptr;
     void* block = __libc_malloc(size);
     counted(block, size);
     return block;
 }
 void* calloc(std::size_t count, std::size_t size)
 {
+    if (refusing) return nullptr;
     void* block = __libc_calloc(count, size);
     counted(block, count * size);
     return block;
 }
 void* realloc(void* old, std::size_t size)
 {
+    if (refusing) return nullptr;
     void* block = __libc_realloc(old, size);
     if (block) ++allocations;
     if (!old && block) ++liveBlocks;

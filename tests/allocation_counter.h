@@ -22,3 +22,6 @@ struct AllocationCount {
 // The largest single block handed out since the last reset.
 std::size_t largestAllocation();
 void resetLargestAllocation();
+
+// While refused, malloc, calloc and realloc hand out nothing, as an exhausted heap would.
+void refuseAllocations(bool refuse);

@@ -1,6 +1,6 @@
 // Every heap allocation of this process, the LV2 binary's included, is counted, as in the VST
 // effect's allocation test: instantiate takes the one instance block, run takes nothing, and
-// cleanup and a refused instantiate leave nothing behind.
+// cleanup and a failed instantiate (a refused rate, or no memory) leave nothing behind.
 #include "tests/allocation_counter.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 
@@ -51,12 +51,16 @@ TEST_F(Lv2Allocation, RunActivateAndDeactivateAllocateNothing)
     EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }
 
-TEST_F(Lv2Allocation, ARefusedInstantiateTakesNothing)
+TEST_F(Lv2Allocation, AFailedInstantiateReturnsNullAndTakesNothing)
 {
     const LV2_Descriptor& d = mistvaleDescriptor();
     const AllocationCount before = AllocationCount::now();
     for (double rate : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e300})
         EXPECT_EQ(d.instantiate(&d, rate, "/nonexistent/", nullptr), nullptr) << rate;
+    refuseAllocations(true);
+    LV2_Handle withoutMemory = d.instantiate(&d, 48000, "/nonexistent/", nullptr);
+    refuseAllocations(false);
+    EXPECT_EQ(withoutMemory, nullptr);
     const AllocationCount after = AllocationCount::now();
     EXPECT_EQ(after.allocations, before.allocations);
     EXPECT_EQ(after.live, before.live);
