@@ -60,7 +60,7 @@ for ((round = 1; round <= rounds; ++round)); do
     for i in "${hosted[@]}"; do
         t="$(seconds_for "$i")"
         [ -n "$t" ] || { echo "lv2bench.sh: ${names[$i]} failed in round $round" >&2; exit 1; }
-        times[$i]="${times[$i]:-} $t"
+        times[i]="${times[i]:-} $t"
     done
 done
 
