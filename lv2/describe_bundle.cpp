@@ -1,0 +1,153 @@
+// Writes the bundle's Turtle files, manifest.ttl and mistvale.ttl, from the parameter table and
+// the port layout the plug-in itself is built from. Run by the build:
+//   mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME
+// Each file is written beside its final name and renamed into place once complete.
+#include "engine/parameter_table.h"
+#include "lv2/plugin_description.h"
+#include "plugin/identity.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// A Turtle string literal; the table's texts are plain printable ASCII, anything else is refused.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7e) throw std::runtime_error("text not plain ASCII: " + text);
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The shortest digits that read back as the same float, always with a point so that Turtle
+// takes it as a decimal rather than an integer.
+std::string decimal(float value)
+{
+    if (!std::isfinite(value)) throw std::runtime_error("non-finite value in the parameter table");
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    std::string text(digits, result.ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+// LV2 symbols are C identifiers, unique within the plug-in.
+std::string symbol(const char* text, std::set<std::string>& seen)
+{
+    const std::string s = text;
+    bool valid = !s.empty() && !std::isdigit(static_cast<unsigned char>(s[0]));
+    for (char c : s) valid = valid && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!valid) throw std::runtime_error("not a valid port symbol: " + s);
+    if (!seen.insert(s).second) throw std::runtime_error("port symbol used twice: " + s);
+    return quoted(s);
+}
+
+const char* const kManifestPrefixes = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+                                      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+const char* const kDescriptionPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                                         "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                         "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n\n";
+
+std::string manifest(const std::string& binary)
+{
+    std::ostringstream out;
+    out << kManifestPrefixes << '<' << kPluginUri << ">\n"
+        << "\ta lv2:Plugin ;\n"
+        << "\tlv2:binary <" << binary << "> ;\n"
+        << "\trdfs:seeAlso <mistvale.ttl> .\n";
+    return out.str();
+}
+
+std::string pluginDescription()
+{
+    std::set<std::string> symbols;
+    std::ostringstream out;
+    // Also a doap:Project, the class the DOAP schema gives the subject of doap:maintainer.
+    out << kDescriptionPrefixes << '<' << kPluginUri << ">\n"
+        << "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
+        << "\tdoap:name " << quoted(kEffectName) << " ;\n"
+        << "\tdoap:maintainer [\n"
+        << "\t\ta foaf:Organization ;\n"
+        << "\t\tfoaf:name " << quoted(kVendorName) << "\n"
+        << "\t] ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "\tlv2:port ";
+    std::uint32_t index = 0;
+    for (const AudioPortInfo& port : kAudioPorts) {
+        if (index) out << " , ";
+        out << "[\n"
+            << "\t\ta lv2:AudioPort , " << (port.isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+            << "\t\tlv2:index " << index++ << " ;\n"
+            << "\t\tlv2:symbol " << symbol(port.symbol, symbols) << " ;\n"
+            << "\t\tlv2:name " << quoted(port.name) << "\n"
+            << "\t]";
+    }
+    for (const ParameterInfo& parameter : kParameters) {
+        out << " , [\n"
+            << "\t\ta lv2:ControlPort , lv2:InputPort ;\n"
+            << "\t\tlv2:index " << index++ << " ;\n"
+            << "\t\tlv2:symbol " << symbol(parameter.symbol, symbols) << " ;\n"
+            << "\t\tlv2:name " << quoted(parameter.name) << " ;\n"
+            << "\t\tlv2:default " << decimal(parameter.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << decimal(parameter.minimum) << " ;\n"
+            << "\t\tlv2:maximum " << decimal(parameter.maximum) << "\n"
+            << "\t]";
+    }
+    out << " .\n";
+    if (index != kPortCount) throw std::runtime_error("port layout and port count disagree");
+    return out.str();
+}
+
+void replaceFile(const std::filesystem::path& path, const std::string& content)
+{
+    std::filesystem::path partial = path;
+    partial += ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file << content;
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw std::runtime_error("cannot write " + partial.string());
+        }
+    }
+    std::filesystem::rename(partial, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || !*argv[2]) {
+        std::fprintf(stderr, "usage: mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path bundle = argv[1];
+        const std::string binary = argv[2];
+        if (binary.find_first_of("/<>\"{}|\\^` ") != std::string::npos)
+            throw std::runtime_error("not a plain file name: " + binary);
+        std::filesystem::create_directories(bundle);
+        const std::string description = pluginDescription();
+        replaceFile(bundle / "mistvale.ttl", description);
+        replaceFile(bundle / "manifest.ttl", manifest(binary));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mistvale-lv2-describe: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,112 @@
+// The LV2 plug-in: one descriptor whose instances each hold a whole EngineState by value and run
+// the float path of the sample loop on the host's buffers. Like the VST effect, it takes the
+// control values as the host wrote them; the block controls already hold what must be held.
+#include "engine/engine_state.h"
+#include "engine/parameter_table.h"
+#include "engine/reverb_block.h"
+#include "lv2/plugin_description.h"
+
+#include <lv2/core/lv2.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+struct MistvaleLv2 {
+    EngineState engine;
+    float sampleRate;
+    const float* inputs[2];
+    float* outputs[2];
+    const float* controls[kParameterCount];
+};
+
+// The engine takes the rate as a float, as a VST host hands it; a rate that is not a positive
+// float (NaN, infinite, zero, negative or beyond the float range) is no rate to run at.
+bool usableRate(double rate)
+{
+    return rate > 0.0 && rate <= static_cast<double>(FLT_MAX);
+}
+
+// Zero-filled storage, then the engine's own initialisation, which draws the noise seeds from
+// the C runtime's generator as the VST effect's construction does.
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) noexcept
+{
+    if (!usableRate(sampleRate)) return nullptr;
+    void* storage = ::operator new(sizeof(MistvaleLv2), std::nothrow);
+    if (!storage) return nullptr;
+    std::memset(storage, 0, sizeof(MistvaleLv2));
+    auto* instance = new (storage) MistvaleLv2;
+    instance->engine.initialise();
+    instance->sampleRate = static_cast<float>(sampleRate);
+    return instance;
+}
+
+void connectPort(LV2_Handle handle, std::uint32_t port, void* data) noexcept
+{
+    auto& instance = *static_cast<MistvaleLv2*>(handle);
+    switch (port) {
+    case kInputLeft: instance.inputs[0] = static_cast<const float*>(data); break;
+    case kInputRight: instance.inputs[1] = static_cast<const float*>(data); break;
+    case kOutputLeft: instance.outputs[0] = static_cast<float*>(data); break;
+    case kOutputRight: instance.outputs[1] = static_cast<float*>(data); break;
+    default:
+        if (port < kPortCount) instance.controls[port - kFirstControlPort] = static_cast<const float*>(data);
+        break;
+    }
+}
+
+// Nothing to do: the tail keeps sounding through deactivate and activate, as it does through
+// the VST effect's suspend and resume.
+void activate(LV2_Handle) noexcept {}
+void deactivate(LV2_Handle) noexcept {}
+
+// Each control is read once, before the first frame; one the host left unconnected reads as its
+// default, and a block with an unconnected audio port is not processed at all.
+void run(LV2_Handle handle, std::uint32_t frames) noexcept
+{
+    auto& instance = *static_cast<MistvaleLv2*>(handle);
+    if (!instance.inputs[0] || !instance.inputs[1] || !instance.outputs[0] || !instance.outputs[1]) return;
+    float values[kParameterCount];
+    for (int i = 0; i < kParameterCount; ++i)
+        values[i] = instance.controls[i] ? *instance.controls[i] : kParameters[i].defaultValue;
+    const ParameterValues parameters = parameterValues(values);
+
+    // The sample loop counts frames in 32 signed bits: a longer block runs as several, which
+    // the block-size invariance of the engine makes identical to one.
+    constexpr std::uint32_t kLongestRun = std::numeric_limits<std::int32_t>::max();
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t now = std::min(frames - done, kLongestRun);
+        const float* inputs[] = {instance.inputs[0] + done, instance.inputs[1] + done};
+        float* outputs[] = {instance.outputs[0] + done, instance.outputs[1] + done};
+        runReverbBlock<float>(instance.engine, parameters, instance.sampleRate, inputs, outputs,
+                              static_cast<std::int32_t>(now));
+        done += now;
+    }
+}
+
+void cleanup(LV2_Handle handle) noexcept
+{
+    auto* instance = static_cast<MistvaleLv2*>(handle);
+    instance->~MistvaleLv2();
+    ::operator delete(instance);
+}
+
+const void* extensionData(const char*) noexcept
+{
+    return nullptr;
+}
+
+const LV2_Descriptor kDescriptor = {kPluginUri, instantiate, connectPort, activate,
+                                    run,        deactivate,  cleanup,     extensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
+{
+    return index == 0 ? &kDescriptor : nullptr;
+}
