@@ -1,7 +1,7 @@
 #include "plugin/mistvale.h"
 
 #include "engine/parameter_table.h"
-#include "engine/sample_loop.h"
+#include "engine/reverb_block.h"
 #include "plugin/identity.h"
 #include "vst/bounded_text.h"
 
@@ -30,12 +30,10 @@ ParameterValues Mistvale::parameterValues() const
 
 void Mistvale::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    runSampleLoop<float>(engine, deriveBlockControls(parameterValues(), getSampleRate()), inputs, outputs,
-                         sampleFrames);
+    runReverbBlock<float>(engine, parameterValues(), getSampleRate(), inputs, outputs, sampleFrames);
 }
 
 void Mistvale::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
 {
-    runSampleLoop<double>(engine, deriveBlockControls(parameterValues(), getSampleRate()), inputs, outputs,
-                          sampleFrames);
+    runReverbBlock<double>(engine, parameterValues(), getSampleRate(), inputs, outputs, sampleFrames);
 }

@@ -1,71 +1,13 @@
-// Every heap allocation of this process, the plug-in's included, goes through the counting
-// wrappers below (the C library's own allocator does the work). This shows what creation takes,
-// that processing takes nothing, and that closing gives everything back.
+// Every heap allocation of this process, the plug-in's included, is counted (allocation_counter.h).
+// This shows what creation takes, that processing takes nothing, and that closing gives
+// everything back.
+#include "tests/allocation_counter.h"
 #include "tests/engine_harness.h"
 #include "tests/plugin_under_test.h"
 
-#include <atomic>
-#include <cstddef>
 #include <gtest/gtest.h>
 
-#if defined(__GLIBC__)
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-}
-
 namespace {
-std::atomic<long> allocations{0};
-std::atomic<long> liveBlocks{0};
-std::atomic<std::size_t> largestBlock{0};
-
-void counted(void* block, std::size_t size)
-{
-    if (!block) return;
-    ++allocations;
-    ++liveBlocks;
-    std::size_t largest = largestBlock.load();
-    while (size > largest && !largestBlock.compare_exchange_weak(largest, size)) {
-    }
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size)
-{
-    void* block = __libc_malloc(size);
-    counted(block, size);
-    return block;
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    void* block = __libc_calloc(count, size);
-    counted(block, count * size);
-    return block;
-}
-void* realloc(void* old, std::size_t size)
-{
-    void* block = __libc_realloc(old, size);
-    if (block) ++allocations;
-    if (!old && block) ++liveBlocks;
-    if (old && size == 0 && !block) --liveBlocks;
-    return block;
-}
-void free(void* block)
-{
-    if (block) --liveBlocks;
-    __libc_free(block);
-}
-}
-
-namespace {
-
-struct Snapshot {
-    long allocations = ::allocations.load();
-    long live = liveBlocks.load();
-};
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
 {
@@ -74,22 +16,30 @@ VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr
 
 }  // namespace
 
-TEST(Allocation, CreationTakesTheObjectAndTheCapabilityStringsOnly)
+class Allocation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kCountsAllocations) GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
+    }
+};
+
+TEST_F(Allocation, CreationTakesTheObjectAndTheCapabilityStringsOnly)
 {
     mistvaleLibrary();
     AEffect* effect = nullptr;
-    const Snapshot before;
-    largestBlock = 0;
+    const AllocationCount before = AllocationCount::now();
+    resetLargestAllocation();
     effect = mistvaleLibrary().entryPoint("VSTPluginMain")(standardHostCallback);
     ASSERT_NE(effect, nullptr);
-    const Snapshot created;
+    const AllocationCount created = AllocationCount::now();
     EXPECT_LE(created.allocations - before.allocations, 8);
-    EXPECT_GE(largestBlock.load(), sizeof(EngineState));  // the whole engine lives in the object
+    EXPECT_GE(largestAllocation(), sizeof(EngineState));  // the whole engine lives in the object
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    EXPECT_EQ(Snapshot().live, before.live);
+    EXPECT_EQ(AllocationCount::now().live, before.live);
 }
 
-TEST(Allocation, ProcessingAllocatesNothing)
+TEST_F(Allocation, ProcessingAllocatesNothing)
 {
     auto effect = newInstance();
     effect->setSampleRate(48000);
@@ -103,19 +53,19 @@ TEST(Allocation, ProcessingAllocatesNothing)
     double* inputsD[] = {const_cast<double*>(inD.left.data()), const_cast<double*>(inD.right.data())};
     double* outputsD[] = {outD.left.data(), outD.right.data()};
 
-    const Snapshot before;
+    const AllocationCount before = AllocationCount::now();
     for (VstInt32 frames : {4096, 1, 333, 0, -5}) {
         effect->setParameter(1, 0.25f + frames % 3 * 0.25f);
         effect->processReplacing(inputsF, outputsF, frames);
         effect->processDoubleReplacing(inputsD, outputsD, frames);
     }
-    EXPECT_EQ(Snapshot().allocations, before.allocations);
+    EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }
 
-TEST(Allocation, ClosingReleasesEverythingAndARefusedCreationKeepsNothing)
+TEST_F(Allocation, ClosingReleasesEverythingAndARefusedCreationKeepsNothing)
 {
     mistvaleLibrary();
-    const Snapshot before;
+    const AllocationCount before = AllocationCount::now();
     for (int round = 0; round < 3; ++round) {
         auto effect = newInstance();
         effect->chunk();
@@ -123,12 +73,5 @@ TEST(Allocation, ClosingReleasesEverythingAndARefusedCreationKeepsNothing)
         effect->canDo("x2in2out");
     }
     EXPECT_EQ(mistvaleLibrary().entryPoint("main")(hostWithoutVersion), nullptr);
-    EXPECT_EQ(Snapshot().live, before.live);
+    EXPECT_EQ(AllocationCount::now().live, before.live);
 }
-
-#else
-TEST(Allocation, NeedsTheGnuCLibrary)
-{
-    GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
-}
-#endif
