@@ -12,9 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# No contraction into fused multiply-adds on any target, whatever the project's own flags say.
-set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")
-set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off")
+# The arithmetic flags (no contraction, SSE2 on 32-bit x86) come from the project's own
+# mistvale_options, for our targets only.
 # Every executable self-contained (no libstdc++/libgcc/winpthread DLLs beside it), so wine runs
 # the tests straight from the build tree.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
