@@ -1,5 +1,4 @@
-# Shared by the mingw-w64 toolchain files; they set MISTVALE_MINGW_TRIPLE (and for i686 the
-# SSE2 flags) before including this.
+# Shared by the mingw-w64 toolchain files; they set MISTVALE_MINGW_TRIPLE before including this.
 set(CMAKE_C_COMPILER ${MISTVALE_MINGW_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${MISTVALE_MINGW_TRIPLE}-g++)
 set(CMAKE_RC_COMPILER ${MISTVALE_MINGW_TRIPLE}-windres)
@@ -13,9 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# No contraction into fused multiply-adds on any target, whatever the project's own flags say.
-set(CMAKE_C_FLAGS_INIT "-ffp-contract=off ${MISTVALE_MINGW_ARCH_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off ${MISTVALE_MINGW_ARCH_FLAGS}")
+# The arithmetic flags (no contraction, SSE2 on 32-bit x86) come from the project's own
+# mistvale_options, for our targets only.
 # Every executable self-contained (no libstdc++/libgcc/winpthread DLLs beside it), so wine runs
 # the tests straight from the build tree.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

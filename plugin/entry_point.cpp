@@ -1,8 +1,5 @@
 // The library's entry point, exported as VSTPluginMain and under the older name main.
-#include "plugin/mistvale.h"
-
-#include <cstring>
-#include <new>
+#include "plugin/create_effect_instance.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -10,21 +7,6 @@
 #else
 #define MISTVALE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
-
-// Zero-filled storage, so every field that construction does not set starts at zero. If any
-// part of construction fails, what was built is released and there is no instance.
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) noexcept
-{
-    void* storage = ::operator new(sizeof(Mistvale), std::nothrow);
-    if (!storage) return nullptr;
-    std::memset(storage, 0, sizeof(Mistvale));
-    try {
-        return new (storage) Mistvale(audioMaster);
-    } catch (...) {
-        ::operator delete(storage);
-        return nullptr;
-    }
-}
 
 MISTVALE_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster)
 {

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Set-up and every test: the Linux build and its tests (real host scanners and valgrind among
-# them), the format check, then the Windows DLLs' tests under wine.
+# them), the format check, the Linux tests again under ASan and UBSan, the thread test under
+# TSan, each fuzz target for a bounded time (FUZZ_SECONDS, default 60), then the Windows DLLs'
+# tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build hosts sanitizers windows
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Any sanitizer report stops the test that raised it, and fails it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMISTVALE_TESTS=ON -DMISTVALE_SANITIZE=address,undefined
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMISTVALE_TESTS=ON -DMISTVALE_SANITIZE=thread
+cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests
+(cd build-tsan && ctest --output-on-failure --no-tests=error -R '^Concurrency\.')
+
+JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 bash scripts/windows.sh all

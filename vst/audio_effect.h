@@ -4,6 +4,8 @@
 
 #include "vst/aeffect.h"
 
+#include <atomic>
+
 class AudioEffect {
 public:
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
@@ -20,7 +22,7 @@ public:
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
-    virtual void setSampleRate(float newRate) { sampleRate = newRate; }
+    virtual void setSampleRate(float newRate) { sampleRate.store(newRate, std::memory_order_relaxed); }
     virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
 
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
@@ -41,7 +43,7 @@ public:
     virtual VstInt32 getChunk(void** /*data*/, bool /*isPreset*/) { return 0; }
     virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/) { return 0; }
 
-    float getSampleRate() const { return sampleRate; }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     VstInt32 getBlockSize() const { return blockSize; }
 
     // Writes `value` into `text` in at most `maxLen` characters plus a terminating zero. Values in
@@ -60,7 +62,10 @@ protected:
 
     audioMasterCallback audioMaster;
     AEffect cEffect;
-    float sampleRate = 44100.0f;
+    // Set from the host's UI thread, read by the audio thread once per block: relaxed, like the
+    // parameters, so a host that changes it while processing is no data race.
+    std::atomic<float> sampleRate{44100.0f};
+    static_assert(std::atomic<float>::is_always_lock_free, "the sample rate must never take a lock");
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;

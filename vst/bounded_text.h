@@ -1,12 +1,12 @@
-// Text answers to the host: at most `limit` characters, then a zero at position `limit`, so a
-// host buffer of limit + 1 bytes is never overrun.
+// Text answers to the host: at most `limit` characters, then zeros up to and including position
+// `limit`, so a host buffer of limit + 1 bytes is never overrun.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 inline void copyBoundedText(char* destination, const char* source, std::size_t limit)
 {
-    std::strncpy(destination, source, limit);
-    destination[limit] = '\0';
+    std::size_t i = 0;
+    for (; i < limit && source[i] != '\0'; ++i) destination[i] = source[i];
+    for (; i <= limit; ++i) destination[i] = '\0';
 }

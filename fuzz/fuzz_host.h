@@ -1,0 +1,163 @@
+// What every fuzz target shares: a host that answers the plug-in as a 2.4 host does, an instance
+// made through the effect's own creation function and driven only through its AEffect record,
+// and the processing check: finite input in [-1, 1] with every parameter in [0, 1] must give
+// finite output no louder than the dry signal plus the saturation ceiling.
+#pragma once
+
+#include "plugin/create_effect_instance.h"
+#include "vst/aeffect.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <type_traits>
+#include <vector>
+
+// A failed check is a crash to libFuzzer: it keeps the input and stops.
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                         \
+            std::abort();                                                                                              \
+        }                                                                                                              \
+    } while (0)
+
+constexpr double kSaturationCeiling = 1.2211401514585818;
+constexpr double kDitherAllowance = 1e-6;  // the float path's dither is below a float step of the output
+constexpr int kParameters = 5;
+
+inline VstIntPtr VSTCALLBACK fuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode) {
+    case audioMasterVersion: return kVstVersion;
+    case audioMasterGetSampleRate: return 44100;
+    case audioMasterGetBlockSize: return 512;
+    default: return 0;
+    }
+}
+
+class FuzzedInstance {
+public:
+    FuzzedInstance() { open(); }
+    ~FuzzedInstance() { close(); }
+    FuzzedInstance(const FuzzedInstance&) = delete;
+    FuzzedInstance& operator=(const FuzzedInstance&) = delete;
+
+    AEffect* operator->() const { return effect; }
+    AEffect* get() const { return effect; }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    // effClose frees the instance; the host then makes a new one.
+    void closeAndReopen()
+    {
+        close();
+        open();
+    }
+
+    bool parametersInUnitRange()
+    {
+        for (VstInt32 i = 0; i < kParameters; ++i) {
+            const float v = effect->getParameter(effect, i);
+            if (!(v >= 0.0f && v <= 1.0f)) return false;
+        }
+        return true;
+    }
+
+private:
+    void open()
+    {
+        AudioEffect* created = createEffectInstance(fuzzHostCallback);
+        FUZZ_CHECK(created != nullptr);
+        effect = created->getAeffect();
+        FUZZ_CHECK(effect->magic == kEffectMagic);
+        dispatch(effOpen);
+    }
+    void close()
+    {
+        if (effect) dispatch(effClose);
+        effect = nullptr;
+    }
+
+    AEffect* effect = nullptr;
+};
+
+// A sample from the fuzzer's bytes: often a sane one in [-1, 1], otherwise any bit pattern
+// (NaN, infinities, subnormals, the largest magnitudes).
+template <typename Sample>
+Sample fuzzedSample(FuzzedDataProvider& data, bool sane)
+{
+    using Bits = std::conditional_t<std::is_same_v<Sample, float>, std::uint32_t, std::uint64_t>;
+    if (sane) return static_cast<Sample>(data.ConsumeIntegral<std::int16_t>() / 32768.0);
+    const Bits bits = data.ConsumeIntegral<Bits>();
+    Sample value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline float fuzzedParameter(FuzzedDataProvider& data)
+{
+    switch (data.ConsumeIntegralInRange(0, 3)) {
+    case 0: return data.ConsumeIntegralInRange<std::uint16_t>(0, 1000) / 1000.0f;
+    case 1: return data.ConsumeBool() ? 0.0f : 1.0f;
+    default: return fuzzedSample<float>(data, false);
+    }
+}
+
+inline float fuzzedSampleRate(FuzzedDataProvider& data)
+{
+    static const float kRates[] = {44100, 48000, 96000, 192000, 22050, 8000, 1, 1e7f, 0, -44100};
+    if (data.ConsumeBool()) return kRates[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kRates) - 1)];
+    return fuzzedSample<float>(data, false);
+}
+
+// One processing call of `frames` frames on the chosen path, with separate or in-place buffers of
+// exactly that size, then the check of its output.
+template <typename Sample>
+void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstInt32 frames)
+{
+    const bool sane = data.ConsumeBool();
+    const bool inPlace = data.ConsumeBool();
+    const std::size_t size = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+    std::vector<Sample> inL(size), inR(size), outL(size), outR(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        inL[i] = fuzzedSample<Sample>(data, sane);
+        inR[i] = fuzzedSample<Sample>(data, sane);
+    }
+    const std::vector<Sample> dryL = inL, dryR = inR;
+    Sample* inputs[] = {inL.data(), inR.data()};
+    Sample* separate[] = {outL.data(), outR.data()};
+    Sample** outputs = inPlace ? inputs : separate;
+    AEffect* e = instance.get();
+    if constexpr (std::is_same_v<Sample, float>)
+        e->processReplacing(e, inputs, outputs, frames);
+    else
+        e->processDoubleReplacing(e, inputs, outputs, frames);
+
+    bool saneBlock = instance.parametersInUnitRange();
+    for (std::size_t i = 0; i < size && saneBlock; ++i)
+        saneBlock = std::fabs(static_cast<double>(dryL[i])) <= 1.0 && std::fabs(static_cast<double>(dryR[i])) <= 1.0;
+    if (!saneBlock) return;
+    const double dryGain = 1.0 - e->getParameter(e, 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double boundL = dryGain * std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
+        const double boundR = dryGain * std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;
+        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[0][i])) <= boundL);
+        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[1][i])) <= boundR);
+    }
+}
+
+inline void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstInt32 maxFrames)
+{
+    const VstInt32 frames = data.ConsumeIntegralInRange<VstInt32>(-2, maxFrames);
+    if (data.ConsumeBool())
+        processFuzzedBlock<float>(instance, data, frames);
+    else
+        processFuzzedBlock<double>(instance, data, frames);
+}

@@ -1,0 +1,21 @@
+#include "plugin/create_effect_instance.h"
+
+#include "plugin/mistvale.h"
+
+#include <cstring>
+#include <new>
+
+// Zero-filled storage, so every field that construction does not set starts at zero. If any
+// part of construction fails, what was built is released and there is no instance.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) noexcept
+{
+    void* storage = ::operator new(sizeof(Mistvale), std::nothrow);
+    if (!storage) return nullptr;
+    std::memset(storage, 0, sizeof(Mistvale));
+    try {
+        return new (storage) Mistvale(audioMaster);
+    } catch (...) {
+        ::operator delete(storage);
+        return nullptr;
+    }
+}
