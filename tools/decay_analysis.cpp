@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -104,6 +103,7 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
         const double seconds = (level - l.levelDb) / l.slopeDbPerSecond;
         return std::clamp(seconds * rate, static_cast<double>(from), static_cast<double>(n));
     };
+    t.decayFound = true;
     double cross = crossing(line, floorDb);
 
     // Steps 5 to 9: intervals of a fifth of the time of a 10 dB decay; the floor from 10 dB of decay
@@ -185,6 +185,7 @@ DecayAnalysis analyseDecay(const std::vector<double>& response, double rate)
     while (response[a.onset] * response[a.onset] < onsetPower) ++a.onset;
 
     a.truncation = findTruncation(response, rate, a.onset);
+    if (!a.truncation.decayFound) return a;
     const std::size_t end = std::max(a.truncation.end, a.onset + 1);
     a.curveDb.assign(end - a.onset, 0.0);
     double energy = a.truncation.tailEnergy;
