@@ -37,12 +37,18 @@ const char* formatName(SampleFormat format)
 
 bool parseSampleFormat(const std::string& text, SampleFormat& format)
 {
-    if (text == "16") format = SampleFormat::pcm16;
-    else if (text == "24") format = SampleFormat::pcm24;
-    else if (text == "32") format = SampleFormat::pcm32;
-    else if (text == "float") format = SampleFormat::float32;
-    else if (text == "double") format = SampleFormat::float64;
-    else return false;
+    if (text == "16")
+        format = SampleFormat::pcm16;
+    else if (text == "24")
+        format = SampleFormat::pcm24;
+    else if (text == "32")
+        format = SampleFormat::pcm32;
+    else if (text == "float")
+        format = SampleFormat::float32;
+    else if (text == "double")
+        format = SampleFormat::float64;
+    else
+        return false;
     return true;
 }
 
@@ -50,14 +56,22 @@ int soundFileFormat(const std::string& name, SampleFormat format, std::string& e
 {
     const std::string ext = lowerExtension(name);
     int major = 0;
-    if (ext == "wav" || ext == "wave") major = SF_FORMAT_WAV;
-    else if (ext == "w64") major = SF_FORMAT_W64;
-    else if (ext == "rf64") major = SF_FORMAT_RF64;
-    else if (ext == "aif" || ext == "aiff" || ext == "aifc") major = SF_FORMAT_AIFF;
-    else if (ext == "caf") major = SF_FORMAT_CAF;
-    else if (ext == "au" || ext == "snd") major = SF_FORMAT_AU;
-    else if (ext == "flac") major = SF_FORMAT_FLAC;
-    else if (ext == "ogg" || ext == "oga") major = SF_FORMAT_OGG;
+    if (ext == "wav" || ext == "wave")
+        major = SF_FORMAT_WAV;
+    else if (ext == "w64")
+        major = SF_FORMAT_W64;
+    else if (ext == "rf64")
+        major = SF_FORMAT_RF64;
+    else if (ext == "aif" || ext == "aiff" || ext == "aifc")
+        major = SF_FORMAT_AIFF;
+    else if (ext == "caf")
+        major = SF_FORMAT_CAF;
+    else if (ext == "au" || ext == "snd")
+        major = SF_FORMAT_AU;
+    else if (ext == "flac")
+        major = SF_FORMAT_FLAC;
+    else if (ext == "ogg" || ext == "oga")
+        major = SF_FORMAT_OGG;
     else {
         error = "cannot tell the audio format of " + name +
                 " from its extension (use .wav, .w64, .rf64, .aiff, .caf, .au, .flac or .ogg)";

@@ -7,7 +7,10 @@ namespace {
 
 constexpr double kTinyPower = 1e-300;  // keeps the logarithm of digital silence finite
 
-double powerDb(double meanSquare) { return 10.0 * std::log10(std::max(meanSquare, kTinyPower)); }
+double powerDb(double meanSquare)
+{
+    return 10.0 * std::log10(std::max(meanSquare, kTinyPower));
+}
 
 // The response's mean square in consecutive intervals of `width` samples from `from`, in dB, with
 // each interval's centre time in seconds.
@@ -116,8 +119,7 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
         floorDb = std::max(powerDb(meanSquare(squares, static_cast<std::size_t>(noiseFrom))), peakDb - 300.0);
         e = envelope(squares, rate, from, width);
         DecayLine late;
-        if (!fitEnvelope(e, floorDb + 25.0, floorDb + 5.0, late) &&
-            !fitEnvelope(e, peakDb + 1.0, floorDb + 5.0, late))
+        if (!fitEnvelope(e, floorDb + 25.0, floorDb + 5.0, late) && !fitEnvelope(e, peakDb + 1.0, floorDb + 5.0, late))
             break;
         line = late;
         const double next = crossing(line, floorDb);

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct DecayLine {
-    double levelDb = 0.0;        // at time 0
+    double levelDb = 0.0;  // at time 0
     double slopeDbPerSecond = 0.0;
 
     double at(double seconds) const { return levelDb + slopeDbPerSecond * seconds; }
@@ -25,18 +25,18 @@ struct DecayTime {
 };
 
 struct Truncation {
-    std::size_t end = 0;         // samples integrated: where the decay meets the floor
-    double floorDb = 0.0;        // the floor's mean square relative to the peak's square
-    double tailEnergy = 0.0;     // the decay's energy extrapolated beyond the end
-    bool decayFound = false;     // false if the response's envelope does not fall at all
-    bool converged = false;      // Lundeby's iteration settled (else its last estimate is kept)
+    std::size_t end = 0;      // samples integrated: where the decay meets the floor
+    double floorDb = 0.0;     // the floor's mean square relative to the peak's square
+    double tailEnergy = 0.0;  // the decay's energy extrapolated beyond the end
+    bool decayFound = false;  // false if the response's envelope does not fall at all
+    bool converged = false;   // Lundeby's iteration settled (else its last estimate is kept)
 };
 
 struct DecayAnalysis {
     bool decays = false;  // false for silence, or a response that does not fall at all
     std::size_t peakIndex = 0;
-    double peak = 0.0;       // absolute value
-    std::size_t onset = 0;   // first sample within 20 dB of the peak: the curve's time 0
+    double peak = 0.0;      // absolute value
+    std::size_t onset = 0;  // first sample within 20 dB of the peak: the curve's time 0
     Truncation truncation;
     std::vector<double> curveDb;  // the energy decay curve from the onset to the truncation point
     DecayTime edt, t20, t30;

@@ -68,8 +68,7 @@ std::string fitBlock(const char* name, const DecayAnalysis& a, double rate)
     if (a.t30.valid) {
         const double start = static_cast<double>(a.onset) / rate;
         appendf(out, "%.6f %.4f\n", start, a.t30.line.at(0.0));
-        appendf(out, "%.6f %.4f\n", start + a.t30.seconds + a.t30.line.levelDb / -a.t30.line.slopeDbPerSecond,
-                -60.0);
+        appendf(out, "%.6f %.4f\n", start + a.t30.seconds + a.t30.line.levelDb / -a.t30.line.slopeDbPerSecond, -60.0);
     }
     return out + "EOD\n";
 }
@@ -105,7 +104,8 @@ std::string script(const std::string& path, const std::string& title, const std:
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";
     appendf(s, "set xrange [0:%.6f]\n", seconds, 0.0);
-    s += "set multiplot layout 3,1 title " + quoted(title) + " font 'Sans,12' margins 0.07,0.98,0.05,0.94 spacing 0,0.06\n";
+    s += "set multiplot layout 3,1 title " + quoted(title) +
+         " font 'Sans,12' margins 0.07,0.98,0.05,0.94 spacing 0,0.06\n";
     s += "set ylabel 'amplitude'\nset format x '%g s'\n";
     s += std::string("plot $waveL using 1:2 with lines lw 1 lc rgb '") + colours[0] + "' title 'left output'\n";
     s += std::string("plot $waveR using 1:2 with lines lw 1 lc rgb '") + colours[1] + "' title 'right output'\n";
@@ -155,7 +155,8 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
         return false;
     }
     // A gnuplot that dies early must not take this process with it.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     for (std::size_t at = 0; at < text.size();) {

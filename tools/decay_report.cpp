@@ -57,7 +57,8 @@ std::string decayTable(const ChannelDecay& left, const ChannelDecay& right)
         const auto& a = c->broadband;
         char truncation[40] = "-";
         if (a.peak > 0.0)
-            std::snprintf(truncation, sizeof truncation, "%.3f s", static_cast<double>(a.truncation.end) / c->sampleRate);
+            std::snprintf(truncation, sizeof truncation, "%.3f s",
+                          static_cast<double>(a.truncation.end) / c->sampleRate);
         line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s", c == &left ? "left" : "right", c->lengthSeconds,
              decibels(a.peak).c_str(), seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(),
              truncation);

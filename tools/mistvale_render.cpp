@@ -45,7 +45,10 @@ public:
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& message) { throw Failure(message); }
+[[noreturn]] void fail(const std::string& message)
+{
+    throw Failure(message);
+}
 
 double number(const std::string& option, const std::string& text)
 {
@@ -98,6 +101,7 @@ struct Settings {
     std::string block = "512";
     std::optional<std::string> tail;
     bool quiet = false;
+    bool bypass = false;
     std::vector<std::string> files;
 };
 
@@ -113,12 +117,14 @@ LoadedPlugin loadPlugin(const std::optional<std::string>& requested)
     if (requested) {
         p.path = *requested;
     } else {
-        const auto candidates = pluginCandidates(MISTVALE_PLUGIN_PATH, MISTVALE_INSTALLED_PLUGIN_DIR, MISTVALE_PLUGIN_FILE);
+        const auto candidates =
+            pluginCandidates(MISTVALE_PLUGIN_PATH, MISTVALE_INSTALLED_PLUGIN_DIR, MISTVALE_PLUGIN_FILE);
         p.path = firstExisting(candidates);
         if (p.path.empty()) {
             std::string places;
             for (const auto& c : candidates) places += (places.empty() ? "" : ", ") + c;
-            fail("found no " + std::string(MISTVALE_PLUGIN_FILE) + " (looked in " + places + "); name one with --plugin");
+            fail("found no " + std::string(MISTVALE_PLUGIN_FILE) + " (looked in " + places +
+                 "); name one with --plugin");
         }
     }
     std::string error;
@@ -169,11 +175,12 @@ void applyPreset(HostedEffect& effect, const std::string& path)
         fail("preset " + path + ": is for the plug-in '" + fourCharText(preset.uniqueId) + "', not '" +
              fourCharText(r.uniqueID) + "'");
     if (preset.opaqueChunk) {
-        if (!(r.flags & effFlagsProgramChunks)) fail("preset " + path + ": holds a chunk, which this plug-in does not take");
+        if (!(r.flags & effFlagsProgramChunks))
+            fail("preset " + path + ": holds a chunk, which this plug-in does not take");
         const std::size_t own = effect.chunk(true).size();
         if (preset.chunk.size() < own)
-            fail("preset " + path + ": its chunk has " + std::to_string(preset.chunk.size()) + " bytes, the plug-in's " +
-                 std::to_string(own));
+            fail("preset " + path + ": its chunk has " + std::to_string(preset.chunk.size()) +
+                 " bytes, the plug-in's " + std::to_string(own));
         effect.setChunk(preset.chunk, true);
         return;
     }
@@ -236,8 +243,9 @@ int run(int argc, char** argv)
                  "mistvale-render"};
     app.footer(kExamples);
     app.get_formatter()->column_width(34);
-    app.add_option("files", s.files, "INPUT OUTPUT, or OUTPUT alone with --signal or --impulse")
-        ->expected(0, 2)
+    app.add_option("INPUT OUTPUT", s.files,
+                   "the file to render and the file to write, or OUTPUT alone with --signal "
+                   "or --impulse")
         ->type_name("");
     app.add_option("--plugin", s.plugin, "the plug-in file (default: the build's, the install's, then the VST folders)")
         ->type_name("FILE");
@@ -254,7 +262,8 @@ int run(int argc, char** argv)
     app.add_option("--preset", s.preset, "apply a preset first (any setting given as well overrides it)")
         ->type_name("FILE.fxp");
     for (int i = 0; i < kParameterCount; ++i)
-        app.add_option(optionName(kParameters[i]), s.parameters[i], std::string("\"") + kParameters[i].name + "\", 0 to 1")
+        app.add_option(optionName(kParameters[i]), s.parameters[i],
+                       std::string("\"") + kParameters[i].name + "\", 0 to 1")
             ->type_name("V");
     app.add_option("--precision", s.precision, "32: processReplacing, 64: processDoubleReplacing (default 32)")
         ->type_name("32|64");
@@ -263,6 +272,7 @@ int run(int argc, char** argv)
     app.add_option("--tail", s.tail, "render exactly this much after the input, instead of until quiet")
         ->type_name("S");
     app.add_flag("--quiet", s.quiet, "no progress bar");
+    app.add_flag("--bypass", s.bypass, "write the input or signal as it is, through no plug-in and with no tail");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -273,10 +283,13 @@ int run(int argc, char** argv)
 
     // What is asked for, and whether the rest of the command line fits it.
     const bool generated = s.signal.has_value() || s.impulse;
+    if (s.files.size() > 2) fail("too many files: give INPUT OUTPUT, or OUTPUT alone with --signal or --impulse");
     if (s.signal && s.impulse) fail("--signal and --impulse exclude each other");
     if (s.plot && !s.impulse) fail("--plot draws an impulse response: add --impulse");
     if ((s.seconds && !s.signal)) fail("--seconds sets the length of a --signal");
     if (s.rate && !generated) fail("--rate is for --signal and --impulse; an input file brings its own rate");
+    if (s.bypass && (s.info || s.savePreset || s.impulse || s.preset || s.tail))
+        fail("--bypass writes the signal as it is: it takes no --info, --save-preset, --impulse, --preset or --tail");
     if (s.info || s.savePreset) {
         if (!s.files.empty()) fail(std::string(s.info ? "--info" : "--save-preset") + " takes no audio files");
         if (generated) fail(std::string(s.info ? "--info" : "--save-preset") + " renders nothing");
@@ -322,12 +335,26 @@ int run(int argc, char** argv)
         if (s.plot && (*s.plot == output || sameFile(*s.plot, output))) fail("--plot and the output name one file");
         if (!generated) {
             const std::string& input = s.files.front();
-            if (input == output || sameFile(input, output)) fail(output + " is the input itself: choose another output");
+            if (input == output || sameFile(input, output))
+                fail(output + " is the input itself: choose another output");
             auto reader = AudioReader::open(input, error);
             if (!reader) fail(error);
             rate = reader->sampleRate();
             source = std::make_unique<FileSource>(std::move(reader));
         }
+    }
+
+    if (s.bypass) {
+        auto pending = PendingFile::create(output, error);
+        if (!pending) fail(error);
+        auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+        if (!writer) fail(error);
+        std::vector<double> left(4096), right(4096);
+        while (const std::size_t n = source->read(left.data(), right.data(), left.size()))
+            if (!writer->write(left.data(), right.data(), n)) break;
+        if (source->failed()) fail("reading the input failed part way through");
+        if (!writer->close(error) || !pending->commit(error)) fail(output + ": " + error);
+        return 0;
     }
 
     // The plug-in's first instance: in a fresh process its noise seeds are the C runtime's first draws.
@@ -337,7 +364,8 @@ int run(int argc, char** argv)
         printInfo(effect, plugin.path);
         return 0;
     }
-    if (doublePath && (!(effect.record().flags & effFlagsCanDoubleReplacing) || !effect.record().processDoubleReplacing))
+    if (doublePath &&
+        (!(effect.record().flags & effFlagsCanDoubleReplacing) || !effect.record().processDoubleReplacing))
         fail("plug-in " + plugin.path + ": has no 64-bit processing (processDoubleReplacing)");
     if (s.preset) applyPreset(effect, *s.preset);
     for (int i = 0; i < kParameterCount && i < effect.record().numParams; ++i)
@@ -368,8 +396,9 @@ int run(int argc, char** argv)
     RenderResult result;
     if (!::render(effect, rate, *source, sink, render, result, error)) fail(error);
     if (result.tailCut)
-        std::fprintf(stderr, "mistvale-render: the tail still rang after %g s and was cut there (--tail sets its "
-                             "length)\n",
+        std::fprintf(stderr,
+                     "mistvale-render: the tail still rang after %g s and was cut there (--tail sets its "
+                     "length)\n",
                      kTailCapSeconds);
     if (!writer->close(error)) fail(output + ": " + error);
 
@@ -380,7 +409,8 @@ int run(int argc, char** argv)
             auto png = PendingFile::create(*s.plot, error);
             if (!png) fail(error);
             close(png->release());
-            if (!plotDecay(png->path(), settingsTitle(effect, rate, doublePath), keptL, keptR, left, right, rate, error))
+            if (!plotDecay(png->path(), settingsTitle(effect, rate, doublePath), keptL, keptR, left, right, rate,
+                           error))
                 fail(error);
             if (!pending->commit(error) || !png->commit(error)) fail(error);
         } else if (!pending->commit(error)) {

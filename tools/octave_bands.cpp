@@ -59,8 +59,8 @@ std::vector<std::vector<double>> octaveBands(const std::vector<double>& response
         const double centre = kOctaveCentres[b];
         if (centre * std::exp2(0.75) >= 0.5 * rate) continue;
         for (std::size_t k = 0; k < bins; ++k) {
-            const double gain = octaveBandGain(centre, static_cast<double>(k) * rate / static_cast<double>(m)) /
-                                static_cast<double>(m);
+            const double gain =
+                octaveBandGain(centre, static_cast<double>(k) * rate / static_cast<double>(m)) / static_cast<double>(m);
             filtered[k][0] = spectrum[k][0] * gain;
             filtered[k][1] = spectrum[k][1] * gain;
         }

@@ -37,7 +37,8 @@ std::vector<std::string> pluginCandidates(const std::string& builtPlugin, const 
             if (!folder.empty()) candidates.push_back(joined(joined(folder, installedFolder), fileName));
         }
     }
-    if (const char* home = std::getenv("HOME"); home && *home) candidates.push_back(joined(joined(home, ".vst"), fileName));
+    if (const char* home = std::getenv("HOME"); home && *home)
+        candidates.push_back(joined(joined(home, ".vst"), fileName));
     candidates.push_back(joined("/usr/local/lib/vst", fileName));
     candidates.push_back(joined("/usr/lib/vst", fileName));
     if (const char* vstPath = std::getenv("VST_PATH")) {
@@ -58,7 +59,10 @@ std::string firstExisting(const std::vector<std::string>& candidates)
 {
     for (const std::string& path : candidates) {
         struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return path;
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            char resolved[PATH_MAX];
+            return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+        }
     }
     return "";
 }

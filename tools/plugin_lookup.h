@@ -11,5 +11,5 @@
 std::vector<std::string> pluginCandidates(const std::string& builtPlugin, const std::string& installedFolder,
                                           const std::string& fileName);
 
-// The first candidate that exists as a file, or "" if none does.
+// The first candidate that exists as a file, as its canonical path, or "" if none does.
 std::string firstExisting(const std::vector<std::string>& candidates);

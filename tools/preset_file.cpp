@@ -18,7 +18,10 @@ void putBig(std::vector<unsigned char>& out, std::uint32_t value)
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-std::uint32_t code(const char* text) { return readBig(reinterpret_cast<const unsigned char*>(text)); }
+std::uint32_t code(const char* text)
+{
+    return readBig(reinterpret_cast<const unsigned char*>(text));
+}
 
 }  // namespace
 

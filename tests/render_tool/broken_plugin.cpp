@@ -6,14 +6,23 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 #if BROKEN_KIND == 1
-EXPORT int notAnEntryPoint() { return 0; }
+EXPORT int notAnEntryPoint()
+{
+    return 0;
+}
 #else
 namespace {
 
-VstIntPtr VSTCALLBACK dispatcher(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
+VstIntPtr VSTCALLBACK dispatcher(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
+{
+    return 0;
+}
 void VSTCALLBACK process(AEffect*, float**, float**, VstInt32) {}
 void VSTCALLBACK setParameter(AEffect*, VstInt32, float) {}
-float VSTCALLBACK getParameter(AEffect*, VstInt32) { return 0.0f; }
+float VSTCALLBACK getParameter(AEffect*, VstInt32)
+{
+    return 0.0f;
+}
 
 AEffect record()
 {
@@ -35,5 +44,8 @@ AEffect effect = record();
 
 }  // namespace
 
-EXPORT AEffect* VSTPluginMain(audioMasterCallback) { return BROKEN_KIND == 2 ? nullptr : &effect; }
+EXPORT AEffect* VSTPluginMain(audioMasterCallback)
+{
+    return BROKEN_KIND == 2 ? nullptr : &effect;
+}
 #endif

@@ -28,7 +28,10 @@ private:
 };
 
 // The amplitude of a decay of `t60` seconds after `seconds`: 60 dB down at t60.
-double envelope(double t60, double seconds) { return std::pow(10.0, -3.0 * seconds / t60); }
+double envelope(double t60, double seconds)
+{
+    return std::pow(10.0, -3.0 * seconds / t60);
+}
 
 std::vector<double> noiseDecay(double t60, double seconds, double floorDb, std::uint32_t seed)
 {

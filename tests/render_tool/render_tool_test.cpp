@@ -102,7 +102,10 @@ public:
     std::string path;
 };
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // ---- Audio files ----
 
@@ -259,7 +262,8 @@ Audio hostRender(const Audio& in, std::size_t frames, const Settings& s)
         } else {
             std::vector<float> l(n), r(n), ol(n), orr(n);
             for (std::size_t i = 0; i < n; ++i)
-                l[i] = static_cast<float>(inputAt(in.left, at + i)), r[i] = static_cast<float>(inputAt(in.right, at + i));
+                l[i] = static_cast<float>(inputAt(in.left, at + i)),
+                r[i] = static_cast<float>(inputAt(in.right, at + i));
             float* ins[] = {l.data(), r.data()};
             float* outs[] = {ol.data(), orr.data()};
             effect->processReplacing(ins, outs, static_cast<VstInt32>(n));
@@ -380,23 +384,20 @@ TEST_P(RenderFile, EqualsTheHostRenderSampleForSample)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RenderFile,
-    testing::Values(FileCase{"stereo_defaults_automatic_tail", InputKind::stereoFloat, 44100, Settings{}, -1.0, nullptr},
-                    FileCase{"double_path", InputKind::stereoFloat, 44100, with({{0, 0.3f}, {3, 0.5f}}, true, 77), 0.25,
-                             "double"},
-                    FileCase{"mono_feeds_both_inputs", InputKind::monoFloat, 48000, with({{4, 0.5f}, {3, 0.25f}}), 1.0,
-                             nullptr},
-                    FileCase{"pcm_24_bit", InputKind::pcm24, 44100, with({{1, 0.6f}}), 0.5, nullptr},
-                    FileCase{"extensible_float", InputKind::extensibleFloat, 96000, with({{2, 0.4f}}, true), 0.0,
-                             "double"},
-                    FileCase{"aiff_output", InputKind::aiffOutput, 44100, with({{0, 0.2f}}, false, 1000), 0.1,
-                             nullptr}),
+    testing::Values(
+        FileCase{"stereo_defaults_automatic_tail", InputKind::stereoFloat, 44100, Settings{}, -1.0, nullptr},
+        FileCase{"double_path", InputKind::stereoFloat, 44100, with({{0, 0.3f}, {3, 0.5f}}, true, 77), 0.25, "double"},
+        FileCase{"mono_feeds_both_inputs", InputKind::monoFloat, 48000, with({{4, 0.5f}, {3, 0.25f}}), 1.0, nullptr},
+        FileCase{"pcm_24_bit", InputKind::pcm24, 44100, with({{1, 0.6f}}), 0.5, nullptr},
+        FileCase{"extensible_float", InputKind::extensibleFloat, 96000, with({{2, 0.4f}}, true), 0.0, "double"},
+        FileCase{"aiff_output", InputKind::aiffOutput, 44100, with({{0, 0.2f}}, false, 1000), 0.1, nullptr}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 TEST(RenderSignal, ImpulseResponseEqualsTheHostsAndItsTableItsAnalysis)
 {
     TempDir dir;
-    const ToolRun run = runTool({"--impulse", "--rate", "48000", "--replace", "0.3", "--precision", "64", "--bits",
-                             "double", dir / "ir.wav"});
+    const ToolRun run = runTool(
+        {"--impulse", "--rate", "48000", "--replace", "0.3", "--precision", "64", "--bits", "double", dir / "ir.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio out = readAudio(dir / "ir.wav");
     Audio impulse;
@@ -421,8 +422,8 @@ TEST(RenderSignal, ImpulseResponseEqualsTheHostsAndItsTableItsAnalysis)
 TEST(RenderSignal, FixedTailAfterAGeneratedSignal)
 {
     TempDir dir;
-    const ToolRun run = runTool({"--signal", "silence", "--seconds", "0.5", "--rate", "24000", "--tail", "0.25",
-                                 dir / "s.wav"});
+    const ToolRun run =
+        runTool({"--signal", "silence", "--seconds", "0.5", "--rate", "24000", "--tail", "0.25", dir / "s.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio out = readAudio(dir / "s.wav");
     EXPECT_EQ(out.rate, 24000);
@@ -439,7 +440,8 @@ std::vector<unsigned char> bytesOf(const std::string& path)
 
 std::uint32_t big(const std::vector<unsigned char>& b, std::size_t at)
 {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           b[at + 3];
 }
 
 void putBig(std::string& out, std::uint32_t v)
@@ -577,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadInput {
     const char* name;
     std::function<void(const TempDir&)> prepare;  // besides an existing wet.wav
-    std::vector<std::string> args;                 // "@" starts a path inside the folder
+    std::vector<std::string> args;                // "@" starts a path inside the folder
     const char* message;
 };
 
@@ -621,30 +623,46 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, Refused,
     testing::Values(
         BadInput{"missing_input", nullptr, {"@nothing.wav", "@wet.wav"}, "No such file"},
-        BadInput{"folder_as_input", [](const TempDir& d) { fs::create_directory(d / "sub"); }, {"@sub", "@wet.wav"},
+        BadInput{"folder_as_input",
+                 [](const TempDir& d) { fs::create_directory(d / "sub"); },
+                 {"@sub", "@wet.wav"},
                  "is a folder"},
-        BadInput{"empty_input", [](const TempDir& d) { writeText(d / "empty.wav", ""); }, {"@empty.wav", "@wet.wav"},
+        BadInput{"empty_input",
+                 [](const TempDir& d) { writeText(d / "empty.wav", ""); },
+                 {"@empty.wav", "@wet.wav"},
                  "is empty"},
-        BadInput{"text_input", [](const TempDir& d) { writeText(d / "notes.wav", "not audio at all\n"); },
-                 {"@notes.wav", "@wet.wav"}, "not an audio file"},
+        BadInput{"text_input",
+                 [](const TempDir& d) { writeText(d / "notes.wav", "not audio at all\n"); },
+                 {"@notes.wav", "@wet.wav"},
+                 "not an audio file"},
         BadInput{"no_frames",
                  [](const TempDir& d) {
                      SF_INFO info{44100 * 0, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
                      sf_close(sf_open((d / "none.wav").c_str(), SFM_WRITE, &info));
                  },
-                 {"@none.wav", "@wet.wav"}, "holds no audio frames"},
-        BadInput{"three_channels", [](const TempDir& d) { makeAudio(d / "three.wav", 3); },
-                 {"@three.wav", "@wet.wav"}, "has 3 channels"},
+                 {"@none.wav", "@wet.wav"},
+                 "holds no audio frames"},
+        BadInput{"three_channels",
+                 [](const TempDir& d) { makeAudio(d / "three.wav", 3); },
+                 {"@three.wav", "@wet.wav"},
+                 "has 3 channels"},
         BadInput{"output_is_input", nullptr, {"@dry.wav", "@dry.wav"}, "is the input itself"},
-        BadInput{"output_is_input_by_another_path", [](const TempDir& d) { fs::create_directory(d / "sub"); },
-                 {"@dry.wav", "@sub/../dry.wav"}, "is the input itself"},
+        BadInput{"output_is_input_by_another_path",
+                 [](const TempDir& d) { fs::create_directory(d / "sub"); },
+                 {"@dry.wav", "@sub/../dry.wav"},
+                 "is the input itself"},
         BadInput{"output_is_a_link_to_the_input",
-                 [](const TempDir& d) { fs::create_symlink(d / "dry.wav", d / "link.wav"); }, {"@dry.wav", "@link.wav"},
+                 [](const TempDir& d) { fs::create_symlink(d / "dry.wav", d / "link.wav"); },
+                 {"@dry.wav", "@link.wav"},
                  "is the input itself"},
         BadInput{"output_is_a_hard_link_to_the_input",
                  [](const TempDir& d) { fs::create_hard_link(d / "dry.wav", d / "hard.wav"); },
-                 {"@dry.wav", "@hard.wav"}, "is the input itself"},
-        BadInput{"value_above_range", nullptr, {"--replace", "1.5", "@dry.wav", "@wet.wav"}, "--replace 1.5 is outside 0 to 1"},
+                 {"@dry.wav", "@hard.wav"},
+                 "is the input itself"},
+        BadInput{"value_above_range",
+                 nullptr,
+                 {"--replace", "1.5", "@dry.wav", "@wet.wav"},
+                 "--replace 1.5 is outside 0 to 1"},
         BadInput{"value_below_range", nullptr, {"--dry-wet", "-0.1", "@dry.wav", "@wet.wav"}, "outside 0 to 1"},
         BadInput{"value_not_a_number", nullptr, {"--wider", "wide", "@dry.wav", "@wet.wav"}, "wants a number"},
         BadInput{"value_nan", nullptr, {"--derez", "nan", "@dry.wav", "@wet.wav"}, "wants a number"},
@@ -653,22 +671,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"bits_unknown", nullptr, {"--bits", "12", "@dry.wav", "@wet.wav"}, "--bits is 16, 24, 32"},
         BadInput{"bits_not_in_container", nullptr, {"--bits", "double", "@dry.wav", "@wet.flac"}, "cannot hold double"},
         BadInput{"unknown_extension", nullptr, {"@dry.wav", "@wet.xyz"}, "cannot tell the audio format"},
-        BadInput{"precision_unknown", nullptr, {"--precision", "16", "@dry.wav", "@wet.wav"}, "--precision is 32 or 64"},
+        BadInput{
+            "precision_unknown", nullptr, {"--precision", "16", "@dry.wav", "@wet.wav"}, "--precision is 32 or 64"},
         BadInput{"tail_negative", nullptr, {"--tail", "-1", "@dry.wav", "@wet.wav"}, "--tail -1 is outside"},
         BadInput{"rate_for_a_file", nullptr, {"--rate", "48000", "@dry.wav", "@wet.wav"}, "brings its own rate"},
         BadInput{"unknown_signal", nullptr, {"--signal", "chirp", "@wet.wav"}, "--signal is impulse, noise"},
         BadInput{"one_file_only", nullptr, {"@dry.wav"}, "give both INPUT and OUTPUT"},
         BadInput{"unknown_option", nullptr, {"--loud", "@dry.wav", "@wet.wav"}, "--loud"},
         BadInput{"plugin_missing", nullptr, {"--plugin", "@none.so", "@dry.wav", "@wet.wav"}, "no such file"},
-        BadInput{"plugin_not_a_library", [](const TempDir& d) { writeText(d / "text.so", "hello"); },
-                 {"--plugin", "@text.so", "@dry.wav", "@wet.wav"}, "not a loadable shared library"},
-        BadInput{"plugin_without_entry_point", nullptr, {"--plugin", BROKEN_NO_ENTRY, "@dry.wav", "@wet.wav"},
+        BadInput{"plugin_not_a_library",
+                 [](const TempDir& d) { writeText(d / "text.so", "hello"); },
+                 {"--plugin", "@text.so", "@dry.wav", "@wet.wav"},
+                 "not a loadable shared library"},
+        BadInput{"plugin_without_entry_point",
+                 nullptr,
+                 {"--plugin", BROKEN_NO_ENTRY, "@dry.wav", "@wet.wav"},
                  "no VST 2.4 entry point"},
-        BadInput{"plugin_returning_null", nullptr, {"--plugin", BROKEN_NULL, "@dry.wav", "@wet.wav"},
+        BadInput{"plugin_returning_null",
+                 nullptr,
+                 {"--plugin", BROKEN_NULL, "@dry.wav", "@wet.wav"},
                  "VSTPluginMain returned no effect"},
-        BadInput{"plugin_with_wrong_magic", nullptr, {"--plugin", BROKEN_MAGIC, "@dry.wav", "@wet.wav"},
+        BadInput{"plugin_with_wrong_magic",
+                 nullptr,
+                 {"--plugin", BROKEN_MAGIC, "@dry.wav", "@wet.wav"},
                  "wrong magic number 0x12345678"},
-        BadInput{"plugin_not_stereo", nullptr, {"--plugin", BROKEN_MONO, "@dry.wav", "@wet.wav"},
+        BadInput{"plugin_not_stereo",
+                 nullptr,
+                 {"--plugin", BROKEN_MONO, "@dry.wav", "@wet.wav"},
                  "has 1 inputs and 1 outputs, not two in and two out"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
@@ -701,8 +730,8 @@ TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
     writeText(dir / "wet.wav", "the old output");
     const int null = open("/dev/null", O_WRONLY);
     // Ten hours of noise: far longer than the test waits.
-    const pid_t child = startTool({"--signal", "noise", "--seconds", "36000", "--tail", "0", dir / "wet.wav"}, null,
-                                  null);
+    const pid_t child =
+        startTool({"--signal", "noise", "--seconds", "36000", "--tail", "0", dir / "wet.wav"}, null, null);
     close(null);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string partial;
