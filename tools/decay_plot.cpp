@@ -1,5 +1,7 @@
 #include "tools/decay_plot.h"
 
+#include "tools/safe_output.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -145,7 +147,18 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
     char program[] = "gnuplot";
     char* argv[] = {program, nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, program, &actions, nullptr, argv, environ);
+    // Interrupts wait until the child's pid is known, so that they can end it.
+    sigset_t all, previousMask;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previousMask);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigmask(&attributes, &previousMask);
+    const int spawned = posix_spawnp(&child, program, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned == 0) setWritingChild(child);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     if (spawned != 0) {
@@ -170,6 +183,7 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    setWritingChild(0);
     std::string firstLine;
     if (messages) {
         std::rewind(messages);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +17,7 @@ constexpr int kSlots = 8;
 constexpr std::size_t kPathBytes = 4096;
 char pendingPaths[kSlots][kPathBytes];
 volatile std::sig_atomic_t pendingUsed[kSlots];
+volatile std::sig_atomic_t writingChild = 0;
 
 // While the table changes, the handler must not run.
 class SignalsHeld {
@@ -34,6 +36,10 @@ private:
 
 extern "C" void removePendingAndExit(int signal)
 {
+    if (writingChild > 0) {
+        kill(writingChild, SIGKILL);
+        waitpid(writingChild, nullptr, 0);
+    }
     for (int i = 0; i < kSlots; ++i)
         if (pendingUsed[i]) unlink(pendingPaths[i]);
     _exit(128 + signal);
@@ -61,6 +67,11 @@ void freeSlot(int slot)
 }
 
 }  // namespace
+
+void setWritingChild(int pid)
+{
+    writingChild = pid;
+}
 
 void removePendingFilesOnInterrupt()
 {

@@ -36,6 +36,10 @@ private:
 // Interrupts from now on remove pending temporary files and end the process with 128 + signal.
 void removePendingFilesOnInterrupt();
 
+// A child process writing into a pending file (0: none): an interrupt ends it first, so it
+// cannot create the file again after its removal.
+void setWritingChild(int pid);
+
 // True if both paths name one existing file (the same device and inode: also through another
 // path, a hard link or a symbolic link).
 bool sameFile(const std::string& a, const std::string& b);

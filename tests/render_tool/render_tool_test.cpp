@@ -57,7 +57,8 @@ std::vector<char*> argvOf(std::vector<std::string>& args)
     return argv;
 }
 
-ToolRun runTool(std::vector<std::string> args)
+// `environment` holds NAME=value settings for the child.
+ToolRun runTool(std::vector<std::string> args, const std::vector<std::string>& environment = {})
 {
     args.insert(args.begin(), MISTVALE_RENDER_TOOL);
     char outPath[] = "/tmp/mistvale-render-out-XXXXXX";
@@ -68,6 +69,7 @@ ToolRun runTool(std::vector<std::string> args)
     if (child == 0) {
         dup2(out, 1);
         dup2(err, 2);
+        for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -314,7 +316,7 @@ void expectAutomaticTail(const Audio& out, std::size_t inputFrames)
 
 // ---- Rendering files ----
 
-enum class InputKind { stereoFloat, monoFloat, pcm24, extensibleFloat, aiffOutput };
+enum class InputKind { stereoFloat, monoFloat, pcm24, extensibleFloat, flac16, aiffOutput };
 
 struct FileCase {
     const char* name;
@@ -361,6 +363,11 @@ TEST_P(RenderFile, EqualsTheHostRenderSampleForSample)
         in = testInput(inputFrames, c.rate, 2);
         writeText(input, wavBytes(in, true));
         break;
+    case InputKind::flac16:
+        in = testInput(inputFrames, c.rate, 2, 1.0 / 32768.0);
+        input = dir / "dry.flac";
+        writeFloatFile(input, in, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+        break;
     }
     const std::string output = dir / (c.kind == InputKind::aiffOutput ? "wet.aiff" : "wet.wav");
     auto args = settingArgs(c.settings);
@@ -379,7 +386,8 @@ TEST_P(RenderFile, EqualsTheHostRenderSampleForSample)
     else
         expectAutomaticTail(out, inputFrames);
     expectSameSamples(out, hostRender(in, out.frames(), c.settings));
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"dry.wav", fs::path(output).filename().string()}));
+    EXPECT_EQ(dir.names(),
+              (std::set<std::string>{fs::path(input).filename().string(), fs::path(output).filename().string()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -678,6 +686,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"unknown_signal", nullptr, {"--signal", "chirp", "@wet.wav"}, "--signal is impulse, noise"},
         BadInput{"one_file_only", nullptr, {"@dry.wav"}, "give both INPUT and OUTPUT"},
         BadInput{"unknown_option", nullptr, {"--loud", "@dry.wav", "@wet.wav"}, "--loud"},
+        BadInput{"output_folder_missing", nullptr, {"@dry.wav", "@gone/wet.wav"}, "cannot write in"},
+        BadInput{"output_is_a_folder",
+                 [](const TempDir& d) { fs::create_directory(d / "sub.wav"); },
+                 {"@dry.wav", "@sub.wav"},
+                 "is a folder"},
+        BadInput{"plot_is_the_output", nullptr, {"--impulse", "--plot", "@wet.wav", "@wet.wav"}, "name one file"},
+        BadInput{"plot_without_impulse", nullptr, {"--plot", "@ir.png", "@dry.wav", "@wet.wav"}, "add --impulse"},
         BadInput{"plugin_missing", nullptr, {"--plugin", "@none.so", "@dry.wav", "@wet.wav"}, "no such file"},
         BadInput{"plugin_not_a_library",
                  [](const TempDir& d) { writeText(d / "text.so", "hello"); },
@@ -700,6 +715,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--plugin", BROKEN_MONO, "@dry.wav", "@wet.wav"},
                  "has 1 inputs and 1 outputs, not two in and two out"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+TEST(Plot, WithoutGnuplotSaysSoAndWritesNothing)
+{
+    TempDir dir;
+    const ToolRun run = runTool({"--impulse", "--plot", dir / "ir.png", dir / "ir.wav"}, {"PATH=/nonexistent"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot run gnuplot (install gnuplot-nox)"), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.names().empty());
+}
 
 // ---- Interrupts and progress ----
 
