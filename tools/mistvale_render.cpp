@@ -235,17 +235,16 @@ std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath)
     return title + tail;
 }
 
-int run(int argc, char** argv)
+// Parses the command line into `s`; an exit status for --help, else -1.
+int parseCommandLine(int argc, char** argv, Settings& s)
 {
-    Settings s;
     CLI::App app{"Renders audio through the Mistvale plug-in file, as a host does, and measures its impulse "
                  "response.",
                  "mistvale-render"};
     app.footer(kExamples);
     app.get_formatter()->column_width(34);
     app.add_option("INPUT OUTPUT", s.files,
-                   "the file to render and the file to write, or OUTPUT alone with --signal "
-                   "or --impulse")
+                   "the file to render and the file to write, or OUTPUT alone with --signal or --impulse")
         ->type_name("");
     app.add_option("--plugin", s.plugin, "the plug-in file (default: the build's, the install's, then the VST folders)")
         ->type_name("FILE");
@@ -261,10 +260,12 @@ int run(int argc, char** argv)
         ->type_name("FILE.fxp");
     app.add_option("--preset", s.preset, "apply a preset first (any setting given as well overrides it)")
         ->type_name("FILE.fxp");
-    for (int i = 0; i < kParameterCount; ++i)
-        app.add_option(optionName(kParameters[i]), s.parameters[i],
-                       std::string("\"") + kParameters[i].name + "\", 0 to 1")
-            ->type_name("V");
+    for (int i = 0; i < kParameterCount; ++i) {
+        char help[96];
+        std::snprintf(help, sizeof help, "\"%s\", %g to %g", kParameters[i].name,
+                      static_cast<double>(kParameters[i].minimum), static_cast<double>(kParameters[i].maximum));
+        app.add_option(optionName(kParameters[i]), s.parameters[i], help)->type_name("V");
+    }
     app.add_option("--precision", s.precision, "32: processReplacing, 64: processDoubleReplacing (default 32)")
         ->type_name("32|64");
     app.add_option("--bits", s.bits, "output samples: 16, 24, 32, float or double (default float)")->type_name("B");
@@ -280,25 +281,99 @@ int run(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         fail(std::string(e.what()) + " (see --help)");
     }
+    return -1;
+}
 
-    // What is asked for, and whether the rest of the command line fits it.
+// Whether the options fit together and with the files given.
+void checkCombination(const Settings& s)
+{
     const bool generated = s.signal.has_value() || s.impulse;
     if (s.files.size() > 2) fail("too many files: give INPUT OUTPUT, or OUTPUT alone with --signal or --impulse");
     if (s.signal && s.impulse) fail("--signal and --impulse exclude each other");
     if (s.plot && !s.impulse) fail("--plot draws an impulse response: add --impulse");
-    if ((s.seconds && !s.signal)) fail("--seconds sets the length of a --signal");
+    if (s.seconds && !s.signal) fail("--seconds sets the length of a --signal");
     if (s.rate && !generated) fail("--rate is for --signal and --impulse; an input file brings its own rate");
     if (s.bypass && (s.info || s.savePreset || s.impulse || s.preset || s.tail))
         fail("--bypass writes the signal as it is: it takes no --info, --save-preset, --impulse, --preset or --tail");
     if (s.info || s.savePreset) {
-        if (!s.files.empty()) fail(std::string(s.info ? "--info" : "--save-preset") + " takes no audio files");
-        if (generated) fail(std::string(s.info ? "--info" : "--save-preset") + " renders nothing");
+        const std::string what = s.info ? "--info" : "--save-preset";
+        if (!s.files.empty()) fail(what + " takes no audio files");
+        if (generated) fail(what + " renders nothing");
     } else if (generated) {
         if (s.files.size() != 1) fail("give one OUTPUT file with " + std::string(s.impulse ? "--impulse" : "--signal"));
     } else if (s.files.size() != 2) {
         fail(s.files.empty() ? "nothing to do: give INPUT OUTPUT, or see --help"
                              : "give both INPUT and OUTPUT (or --signal KIND OUTPUT, or --impulse OUTPUT)");
     }
+}
+
+// The source unprocessed, for hearing what goes in.
+void writeUnprocessed(FrameSource& source, const std::string& output, SampleFormat format, double rate)
+{
+    std::string error;
+    auto pending = PendingFile::create(output, error);
+    if (!pending) fail(error);
+    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+    if (!writer) fail(error);
+    std::vector<double> left(4096), right(4096);
+    while (const std::size_t n = source.read(left.data(), right.data(), left.size()))
+        if (!writer->write(left.data(), right.data(), n)) break;
+    if (source.failed()) fail("reading the input failed part way through");
+    if (!writer->close(error) || !pending->commit(error)) fail(output + ": " + error);
+}
+
+// Renders into `output`; with `analyse`, also prints the decay table and draws `plot` if given.
+void renderOutput(HostedEffect& effect, FrameSource& source, double rate, const RenderSettings& settings,
+                  const std::string& output, SampleFormat format, bool analyse, const std::optional<std::string>& plot)
+{
+    effect.setSampleRate(static_cast<float>(rate));
+    effect.setBlockSize(settings.block);
+    effect.resume();
+
+    std::string error;
+    auto pending = PendingFile::create(output, error);
+    if (!pending) fail(error);
+    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+    if (!writer) fail(error);
+    std::vector<double> keptL, keptR;
+    const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
+        if (analyse) {
+            keptL.insert(keptL.end(), left, left + n);
+            keptR.insert(keptR.end(), right, right + n);
+        }
+        return writer->write(left, right, n);
+    };
+    RenderResult result;
+    if (!render(effect, rate, source, sink, settings, result, error)) fail(error);
+    if (result.tailCut)
+        std::fprintf(stderr,
+                     "mistvale-render: the tail still rang after %g s and was cut there (--tail sets its length)\n",
+                     kTailCapSeconds);
+    if (!writer->close(error)) fail(output + ": " + error);
+    if (!analyse) {
+        if (!pending->commit(error)) fail(error);
+        return;
+    }
+
+    const ChannelDecay left = measureChannel(keptL, rate);
+    const ChannelDecay right = measureChannel(keptR, rate);
+    const std::string title = settingsTitle(effect, rate, settings.doublePath);
+    std::unique_ptr<PendingFile> png;
+    if (plot) {
+        png = PendingFile::create(*plot, error);
+        if (!png) fail(error);
+        close(png->release());
+        if (!plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
+    }
+    if (!pending->commit(error) || (png && !png->commit(error))) fail(error);
+    std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
+}
+
+int run(int argc, char** argv)
+{
+    Settings s;
+    if (const int status = parseCommandLine(argc, argv, s); status >= 0) return status;
+    checkCombination(s);
 
     float values[kParameterCount] = {};
     for (int i = 0; i < kParameterCount; ++i)
@@ -306,34 +381,32 @@ int run(int argc, char** argv)
             values[i] = static_cast<float>(numberWithin(optionName(kParameters[i]), *s.parameters[i],
                                                         kParameters[i].minimum, kParameters[i].maximum));
     if (s.precision != "32" && s.precision != "64") fail("--precision is 32 or 64, not '" + s.precision + "'");
-    const bool doublePath = s.precision == "64";
     SampleFormat format = SampleFormat::automatic;
     if (s.bits && !parseSampleFormat(*s.bits, format))
         fail("--bits is 16, 24, 32, float or double, not '" + *s.bits + "'");
-    RenderSettings render;
-    render.block = static_cast<int>(wholeWithin("--block", s.block, 1, 1 << 16));
-    render.doublePath = doublePath;
-    if (s.tail) render.tailSeconds = numberWithin("--tail", *s.tail, 0.0, 3600.0);
-    render.progress = !s.quiet && isatty(STDERR_FILENO);
+    RenderSettings settings;
+    settings.block = static_cast<int>(wholeWithin("--block", s.block, 1, 1 << 16));
+    settings.doublePath = s.precision == "64";
+    if (s.tail) settings.tailSeconds = numberWithin("--tail", *s.tail, 0.0, 3600.0);
+    settings.progress = !s.quiet && isatty(STDERR_FILENO);
     const double seconds = s.seconds ? numberWithin("--seconds", *s.seconds, 0.0, 24 * 3600.0) : 4.0;
-    const double signalRate = s.rate ? static_cast<double>(wholeWithin("--rate", *s.rate, 1000, 768000)) : 44100.0;
+    double rate = s.rate ? static_cast<double>(wholeWithin("--rate", *s.rate, 1000, 768000)) : 44100.0;
     std::unique_ptr<FrameSource> source;
     if (s.signal) {
-        source = testSignal(*s.signal, seconds, signalRate);
+        source = testSignal(*s.signal, seconds, rate);
         if (!source) fail("--signal is impulse, noise, silence or demo, not '" + *s.signal + "'");
     } else if (s.impulse) {
-        source = testSignal("impulse", 0.0, signalRate);
+        source = testSignal("impulse", 0.0, rate);
     }
 
     // Files: the output must be writable in its format and must not be the input.
-    std::string error;
     std::string output;
-    double rate = signalRate;
     if (!s.info && !s.savePreset) {
+        std::string error;
         output = s.files.back();
         if (!soundFileFormat(output, format, error)) fail(error);
         if (s.plot && (*s.plot == output || sameFile(*s.plot, output))) fail("--plot and the output name one file");
-        if (!generated) {
+        if (!source) {
             const std::string& input = s.files.front();
             if (input == output || sameFile(input, output))
                 fail(output + " is the input itself: choose another output");
@@ -343,17 +416,8 @@ int run(int argc, char** argv)
             source = std::make_unique<FileSource>(std::move(reader));
         }
     }
-
     if (s.bypass) {
-        auto pending = PendingFile::create(output, error);
-        if (!pending) fail(error);
-        auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
-        if (!writer) fail(error);
-        std::vector<double> left(4096), right(4096);
-        while (const std::size_t n = source->read(left.data(), right.data(), left.size()))
-            if (!writer->write(left.data(), right.data(), n)) break;
-        if (source->failed()) fail("reading the input failed part way through");
-        if (!writer->close(error) || !pending->commit(error)) fail(output + ": " + error);
+        writeUnprocessed(*source, output, format, rate);
         return 0;
     }
 
@@ -364,62 +428,18 @@ int run(int argc, char** argv)
         printInfo(effect, plugin.path);
         return 0;
     }
-    if (doublePath &&
-        (!(effect.record().flags & effFlagsCanDoubleReplacing) || !effect.record().processDoubleReplacing))
+    const AEffect& record = effect.record();
+    if (settings.doublePath && (!(record.flags & effFlagsCanDoubleReplacing) || !record.processDoubleReplacing))
         fail("plug-in " + plugin.path + ": has no 64-bit processing (processDoubleReplacing)");
     if (s.preset) applyPreset(effect, *s.preset);
-    for (int i = 0; i < kParameterCount && i < effect.record().numParams; ++i)
+    for (int i = 0; i < kParameterCount && i < record.numParams; ++i)
         if (s.parameters[i]) effect.setParameter(i, values[i]);
     if (s.savePreset) {
-        const AEffect& r = effect.record();
-        writeBytes(*s.savePreset,
-                   chunkPreset(r.uniqueID, r.version, r.numParams, effect.programName(), effect.chunk(true)));
+        writeBytes(*s.savePreset, chunkPreset(record.uniqueID, record.version, record.numParams, effect.programName(),
+                                              effect.chunk(true)));
         return 0;
     }
-
-    effect.setSampleRate(static_cast<float>(rate));
-    effect.setBlockSize(render.block);
-    effect.resume();
-
-    auto pending = PendingFile::create(output, error);
-    if (!pending) fail(error);
-    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
-    if (!writer) fail(error);
-    std::vector<double> keptL, keptR;
-    const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
-        if (s.impulse) {
-            keptL.insert(keptL.end(), left, left + n);
-            keptR.insert(keptR.end(), right, right + n);
-        }
-        return writer->write(left, right, n);
-    };
-    RenderResult result;
-    if (!::render(effect, rate, *source, sink, render, result, error)) fail(error);
-    if (result.tailCut)
-        std::fprintf(stderr,
-                     "mistvale-render: the tail still rang after %g s and was cut there (--tail sets its "
-                     "length)\n",
-                     kTailCapSeconds);
-    if (!writer->close(error)) fail(output + ": " + error);
-
-    if (s.impulse) {
-        const ChannelDecay left = measureChannel(keptL, rate);
-        const ChannelDecay right = measureChannel(keptR, rate);
-        if (s.plot) {
-            auto png = PendingFile::create(*s.plot, error);
-            if (!png) fail(error);
-            close(png->release());
-            if (!plotDecay(png->path(), settingsTitle(effect, rate, doublePath), keptL, keptR, left, right, rate,
-                           error))
-                fail(error);
-            if (!pending->commit(error) || !png->commit(error)) fail(error);
-        } else if (!pending->commit(error)) {
-            fail(error);
-        }
-        std::printf("%s\n%s", settingsTitle(effect, rate, doublePath).c_str(), decayTable(left, right).c_str());
-        return 0;
-    }
-    if (!pending->commit(error)) fail(error);
+    renderOutput(effect, *source, rate, settings, output, format, s.impulse, s.plot);
     return 0;
 }
 

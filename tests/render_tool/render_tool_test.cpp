@@ -596,6 +596,7 @@ class Refused : public testing::TestWithParam<BadInput> {};
 TEST_P(Refused, GivesOneLineAndLeavesTheOldOutput)
 {
     const BadInput& c = GetParam();
+    if (std::string(c.name) == "unreadable_input" && geteuid() == 0) GTEST_SKIP() << "root reads any file";
     TempDir dir;
     writeText(dir / "wet.wav", "the old output");
     Audio in = testInput(441, 44100, 2);
@@ -631,6 +632,13 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, Refused,
     testing::Values(
         BadInput{"missing_input", nullptr, {"@nothing.wav", "@wet.wav"}, "No such file"},
+        BadInput{"unreadable_input",
+                 [](const TempDir& d) {
+                     writeText(d / "locked.wav", "RIFF");
+                     chmod((d / "locked.wav").c_str(), 0);
+                 },
+                 {"@locked.wav", "@wet.wav"},
+                 "Permission denied"},
         BadInput{"folder_as_input",
                  [](const TempDir& d) { fs::create_directory(d / "sub"); },
                  {"@sub", "@wet.wav"},
