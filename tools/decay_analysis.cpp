@@ -108,6 +108,7 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
     };
     t.decayFound = true;
     double cross = crossing(line, floorDb);
+    auto floorStart = static_cast<double>(lastTenth);
 
     // Steps 5 to 9: intervals of a fifth of the time of a 10 dB decay; the floor from 10 dB of decay
     // past the crossing (at least the last tenth); the late decay from 25 to 5 dB above the floor.
@@ -117,6 +118,7 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
                                         std::max<std::size_t>(1, (n - from) / 10));
         const double noiseFrom = std::min(cross + tenDbSamples, static_cast<double>(lastTenth));
         floorDb = std::max(powerDb(meanSquare(squares, static_cast<std::size_t>(noiseFrom))), peakDb - 300.0);
+        floorStart = noiseFrom;
         e = envelope(squares, rate, from, width);
         DecayLine late;
         if (!fitEnvelope(e, floorDb + 25.0, floorDb + 5.0, late) && !fitEnvelope(e, peakDb + 1.0, floorDb + 5.0, late))
@@ -132,6 +134,17 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
     }
     t.end = static_cast<std::size_t>(cross);
     t.floorDb = floorDb - peakDb;
+    // A floor is flat: where the stretch it was measured on still falls, the response ended first.
+    const auto floorFrom = static_cast<std::size_t>(floorStart);
+    const std::size_t middle = floorFrom + (n - floorFrom) / 2;
+    if (middle > floorFrom && middle < n) {
+        double early = 0.0, late = 0.0;
+        for (std::size_t i = floorFrom; i < middle; ++i) early += squares[i];
+        for (std::size_t i = middle; i < n; ++i) late += squares[i];
+        early /= static_cast<double>(middle - floorFrom);
+        late /= static_cast<double>(n - middle);
+        t.floorReached = late > 0.0 && std::fabs(10.0 * std::log10(early / late)) < 3.0;
+    }
     // The decay's energy beyond the crossing: the fitted line's mean square integrated from there on.
     const double levelThere = line.at(static_cast<double>(t.end) / rate);
     const double perSecondFall = -line.slopeDbPerSecond * std::log(10.0) / 10.0;

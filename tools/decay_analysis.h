@@ -25,11 +25,12 @@ struct DecayTime {
 };
 
 struct Truncation {
-    std::size_t end = 0;      // samples integrated: where the decay meets the floor
-    double floorDb = 0.0;     // the floor's mean square relative to the peak's square
-    double tailEnergy = 0.0;  // the decay's energy extrapolated beyond the end
-    bool decayFound = false;  // false if the response's envelope does not fall at all
-    bool converged = false;   // Lundeby's iteration settled (else its last estimate is kept)
+    std::size_t end = 0;        // samples integrated: where the decay meets the floor
+    double floorDb = 0.0;       // the floor's mean square relative to the peak's square
+    double tailEnergy = 0.0;    // the decay's energy extrapolated beyond the end
+    bool decayFound = false;    // false if the response's envelope does not fall at all
+    bool floorReached = false;  // false if the response ends while still decaying
+    bool converged = false;     // Lundeby's iteration settled (else its last estimate is kept)
 };
 
 struct DecayAnalysis {

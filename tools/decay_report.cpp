@@ -52,16 +52,23 @@ ChannelDecay measureChannel(const std::vector<double>& response, double rate)
 std::string decayTable(const ChannelDecay& left, const ChannelDecay& right)
 {
     std::string out;
-    line(out, "%-10s %9s %11s %9s %9s %9s %14s", "channel", "length", "peak", "EDT", "T20", "T30", "integrated to");
+    // Where the backward integral stopped, and the floor the decay met there.
+    line(out, "%-10s %9s %11s %9s %9s %9s %14s %11s", "channel", "length", "peak", "EDT", "T20", "T30", "integrated to",
+         "floor");
     for (const auto* c : {&left, &right}) {
         const auto& a = c->broadband;
-        char truncation[40] = "-";
-        if (a.peak > 0.0)
+        char truncation[40] = "-", floor[40] = "-";
+        if (a.truncation.decayFound) {
             std::snprintf(truncation, sizeof truncation, "%.3f s",
                           static_cast<double>(a.truncation.end) / c->sampleRate);
-        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s", c == &left ? "left" : "right", c->lengthSeconds,
+            if (a.truncation.floorReached)
+                std::snprintf(floor, sizeof floor, "%.1f dBFS", 20.0 * std::log10(a.peak) + a.truncation.floorDb);
+            else
+                std::snprintf(floor, sizeof floor, "not reached");
+        }
+        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s %11s", c == &left ? "left" : "right", c->lengthSeconds,
              decibels(a.peak).c_str(), seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(),
-             truncation);
+             truncation, floor);
     }
     out += '\n';
     line(out, "%-10s %9s %9s", "T30 band", "left", "right");

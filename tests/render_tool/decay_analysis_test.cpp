@@ -68,6 +68,7 @@ TEST_P(NoiseDecay, EveryDecayTimeIsWithinTwoPerCent)
     expectWithin(a.edt, t60, "EDT");
     expectWithin(a.t20, t60, "T20");
     expectWithin(a.t30, t60, "T30");
+    EXPECT_EQ(a.truncation.floorReached, floorDb > -400.0);
     if (floorDb > -400.0) {
         // Where the decay meets the floor: the time of a fall by the floor's depth, within 10 per cent.
         const double meets = -floorDb / 60.0 * t60;
