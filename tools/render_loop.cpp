@@ -44,24 +44,30 @@ private:
     bool drawn = false;
 };
 
+// The plug-in's own sample type on both sides of one processing call.
 template <typename Sample>
-void process(HostedEffect& effect, const double* inL, const double* inR, double* outL, double* outR, std::size_t n)
-{
-    // Fixed buffers of the block size, reused from call to call.
-    static thread_local std::vector<Sample> buffers[4];
-    for (auto& b : buffers)
-        if (b.size() < n) b.resize(n);
-    std::copy(inL, inL + n, buffers[0].begin());
-    std::copy(inR, inR + n, buffers[1].begin());
-    Sample* inputs[] = {buffers[0].data(), buffers[1].data()};
-    Sample* outputs[] = {buffers[2].data(), buffers[3].data()};
-    if constexpr (sizeof(Sample) == sizeof(float))
-        effect.processReplacing(inputs, outputs, static_cast<VstInt32>(n));
-    else
-        effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(n));
-    std::copy(buffers[2].begin(), buffers[2].begin() + static_cast<std::ptrdiff_t>(n), outL);
-    std::copy(buffers[3].begin(), buffers[3].begin() + static_cast<std::ptrdiff_t>(n), outR);
-}
+class PluginBuffers {
+public:
+    explicit PluginBuffers(std::size_t block) : inL(block), inR(block), outL(block), outR(block) {}
+
+    void process(HostedEffect& effect, const double* left, const double* right, double* toLeft, double* toRight,
+                 std::size_t n)
+    {
+        std::copy(left, left + n, inL.begin());
+        std::copy(right, right + n, inR.begin());
+        Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        if constexpr (sizeof(Sample) == sizeof(float))
+            effect.processReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        else
+            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        std::copy(outL.begin(), outL.begin() + static_cast<std::ptrdiff_t>(n), toLeft);
+        std::copy(outR.begin(), outR.begin() + static_cast<std::ptrdiff_t>(n), toRight);
+    }
+
+private:
+    std::vector<Sample> inL, inR, outL, outR;
+};
 
 }  // namespace
 
@@ -70,11 +76,13 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
 {
     const auto block = static_cast<std::size_t>(settings.block);
     std::vector<double> inL(block), inR(block), outL(block), outR(block);
+    PluginBuffers<float> floats(settings.doublePath ? 0 : block);
+    PluginBuffers<double> doubles(settings.doublePath ? block : 0);
     auto run = [&](std::size_t n) {
         if (settings.doublePath)
-            process<double>(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
+            doubles.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
         else
-            process<float>(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
+            floats.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
     };
     ProgressBar progress(settings.progress);
     const std::uint64_t inputTotal = source.frames();

@@ -336,6 +336,8 @@ Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePa
     return s;
 }
 
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 class RenderFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(RenderFile, EqualsTheHostRenderSampleForSample)
@@ -533,6 +535,8 @@ struct BadPreset {
     const char* message;
 };
 
+void PrintTo(const BadPreset& c, std::ostream* os) { *os << c.name; }
+
 class RefusedPreset : public testing::TestWithParam<BadPreset> {};
 
 TEST_P(RefusedPreset, GivesItsMessageAndWritesNothing)
@@ -590,6 +594,8 @@ struct BadInput {
     std::vector<std::string> args;                // "@" starts a path inside the folder
     const char* message;
 };
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class Refused : public testing::TestWithParam<BadInput> {};
 
