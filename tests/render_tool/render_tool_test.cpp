@@ -336,7 +336,10 @@ Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePa
     return s;
 }
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderFile : public testing::TestWithParam<FileCase> {};
 
@@ -535,7 +538,10 @@ struct BadPreset {
     const char* message;
 };
 
-void PrintTo(const BadPreset& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadPreset& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefusedPreset : public testing::TestWithParam<BadPreset> {};
 
@@ -595,7 +601,10 @@ struct BadInput {
     const char* message;
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Refused : public testing::TestWithParam<BadInput> {};
 
