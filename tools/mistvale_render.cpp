@@ -268,7 +268,8 @@ int parseCommandLine(int argc, char** argv, Settings& s)
     }
     app.add_option("--precision", s.precision, "32: processReplacing, 64: processDoubleReplacing (default 32)")
         ->type_name("32|64");
-    app.add_option("--bits", s.bits, "output samples: 16, 24, 32, float or double (default float)")->type_name("B");
+    app.add_option("--bits", s.bits, "output samples: 16, 24, 32, float or double (default float; FLAC 24, Ogg Vorbis)")
+        ->type_name("B");
     app.add_option("--block", s.block, "frames per processing call (default 512)")->type_name("N");
     app.add_option("--tail", s.tail, "render exactly this much after the input, instead of until quiet")
         ->type_name("S");
