@@ -1,5 +1,6 @@
 #include "host/hosted_effect.h"
 
+#include <cstdio>
 #include <cstring>
 
 VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
@@ -20,6 +21,37 @@ std::unique_ptr<HostedEffect> HostedEffect::create(const PluginLibrary& library,
     AEffect* effect = entry ? entry(callback) : nullptr;
     if (!effect) return nullptr;
     if (effect->magic != kEffectMagic) return nullptr;
+    std::unique_ptr<HostedEffect> hosted(new HostedEffect(effect));
+    effect->user = hosted.get();
+    hosted->dispatch(effOpen);
+    return hosted;
+}
+
+std::unique_ptr<HostedEffect> HostedEffect::open(const PluginLibrary& library, std::string& error,
+                                                 audioMasterCallback callback)
+{
+    const char* entryName = nullptr;
+    for (const char* name : {"VSTPluginMain", "main"}) {
+        if (library.entryPoint(name)) {
+            entryName = name;
+            break;
+        }
+    }
+    if (!entryName) {
+        error = "no VST 2.4 entry point (neither VSTPluginMain nor main is exported)";
+        return nullptr;
+    }
+    AEffect* effect = library.entryPoint(entryName)(callback);
+    if (!effect) {
+        error = std::string(entryName) + " returned no effect";
+        return nullptr;
+    }
+    if (effect->magic != kEffectMagic) {
+        char found[16];
+        std::snprintf(found, sizeof found, "0x%08X", static_cast<unsigned>(effect->magic));
+        error = std::string("the effect record has the wrong magic number ") + found + " (not 'VstP')";
+        return nullptr;
+    }
     std::unique_ptr<HostedEffect> hosted(new HostedEffect(effect));
     effect->user = hosted.get();
     hosted->dispatch(effOpen);

@@ -19,6 +19,11 @@ public:
     // plug-in declines or its record is not a VST 2.4 effect.
     static std::unique_ptr<HostedEffect> create(const PluginLibrary& library, const char* entryName = "VSTPluginMain",
                                                 audioMasterCallback callback = standardHostCallback);
+    // The same through the first of the entry names the library exports, VSTPluginMain before
+    // the older main, as hosts look for them; null with the reason in `error` when there is no
+    // entry point, it returns no record, or the record has the wrong magic number.
+    static std::unique_ptr<HostedEffect> open(const PluginLibrary& library, std::string& error,
+                                              audioMasterCallback callback = standardHostCallback);
     // Suspends and closes the instance.
     ~HostedEffect();
 

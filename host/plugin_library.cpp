@@ -1,5 +1,7 @@
 #include "host/plugin_library.h"
 
+#include <sys/stat.h>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -8,12 +10,26 @@
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error)
 {
+    // The loader's own messages for these two are cryptic or absent ("cannot open shared object
+    // file" also covers a missing dependency), so say plainly what is wrong with the path itself.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (error) *error = "no such file";
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        if (error) *error = "not a file";
+        return nullptr;
+    }
 #if defined(_WIN32)
     void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
     if (!handle && error) *error = "LoadLibrary failed with error " + std::to_string(GetLastError());
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle && error) *error = dlerror();
+    if (!handle && error) {
+        const char* reason = dlerror();
+        *error = std::string("not a loadable shared library (") + (reason ? reason : "unknown reason") + ")";
+    }
 #endif
     return handle ? std::unique_ptr<PluginLibrary>(new PluginLibrary(handle)) : nullptr;
 }

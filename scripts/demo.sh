@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst), show what a
-# host sees of it, and render its response to an impulse into build/mistvale-impulse.wav.
+# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst, ~/.lv2), show what a
+# host sees of it, then render a demo into one folder (build/demo, or MISTVALE_DEMO_DIR):
+#   dry.wav  the tool's own demo signal: percussive hits over a swept tone
+#   wet.wav  that signal through Mistvale at its default settings, with the full tail
+#   ir.wav   the impulse response at the default settings, and ir.png its plot
+# and print the impulse response's decay table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +14,15 @@ cmake --build build -j"$(nproc)" --target mistvale mistvale-render install-user
 
 installed="$HOME/.vst/mistvale.so"
 echo "Installed $installed"
-build/mistvale-render --plugin "$installed" --info
-build/mistvale-render --plugin "$installed" --signal impulse --seconds 6 --set 0=0.8 --set 3=0.3 \
-    build/mistvale-impulse.wav
+tool=build/mistvale-render
+"$tool" --plugin "$installed" --info
+
+out=${MISTVALE_DEMO_DIR:-build/demo}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+"$tool" --bypass --signal demo --seconds 4 "$out/dry.wav"
+"$tool" --plugin "$installed" --quiet "$out/dry.wav" "$out/wet.wav"
+echo
+"$tool" --plugin "$installed" --quiet --impulse --plot "$out/ir.png" "$out/ir.wav"
+echo
+echo "Demo in $out: dry.wav, wet.wav, ir.wav, ir.png"

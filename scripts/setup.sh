@@ -5,7 +5,7 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make pkgconf libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox lv2-dev"
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox libpng-dev pkgconf lv2-dev"
     [hosts]="ardour qtractor lilv-utils sordi sox"
     [sanitizers]="clang libclang-rt-14-dev"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"

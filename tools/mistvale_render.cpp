@@ -1,75 +1,146 @@
-// mistvale-render: drives the built plug-in file through its entry point, as a host does.
-//   mistvale-render --info                      what a host sees: identity and parameters
-//   mistvale-render [options] OUTPUT.wav        renders a file or a test signal through it
+// mistvale-render: drives the built plug-in file through its entry point, as a host does, to
+// render audio files or generated signals, to save presets, and to measure impulse responses.
+#include "engine/parameter_table.h"
 #include "host/hosted_effect.h"
-#include "tools/wav_file.h"
+#include "tools/audio_file.h"
+#include "tools/decay_plot.h"
+#include "tools/decay_report.h"
+#include "tools/plugin_lookup.h"
+#include "tools/preset_file.h"
+#include "tools/render_loop.h"
+#include "tools/safe_output.h"
+#include "tools/test_signals.h"
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const char* kUsage = "usage: mistvale-render [--plugin FILE] --info\n"
-                     "       mistvale-render [--plugin FILE] [--input IN.wav | --signal impulse|noise|silence]\n"
-                     "                       [--seconds S] [--rate HZ] [--block N] [--double] [--set INDEX=VALUE]...\n"
-                     "                       OUTPUT.wav\n"
-                     "Renders through the plug-in in blocks of N frames (default 512), on the 32-bit path or, with\n"
-                     "--double, the 64-bit path, and writes a 32- or 64-bit float WAV file. Test signals last\n"
-                     "--seconds (default 4) at --rate (default 44100); an input file brings its own rate, and the\n"
-                     "output runs on for --seconds after it so the tail is heard.\n";
+const char* kExamples = R"(Examples:
+  mistvale-render dry.wav wet.wav                    render a file (mono feeds both inputs)
+  mistvale-render --replace 0.8 --wider 0.25 --bits 24 dry.flac wet.flac
+  mistvale-render --preset hall.fxp --dry-wet 0.3 vocal.wav vocal-verb.wav
+  mistvale-render --signal demo --seconds 4 demo-wet.wav
+  mistvale-render --impulse --rate 48000 --plot ir.png ir.wav
+  mistvale-render --replace 0.7 --save-preset long.fxp
+  mistvale-render --info
 
-struct Options {
-    std::string plugin = MISTVALE_PLUGIN_PATH;
-    bool info = false;
-    std::string input;
-    std::string signal = "impulse";
-    double seconds = 4.0;
-    double rate = 44100.0;
-    int block = 512;
-    bool doublePath = false;
-    std::vector<std::pair<int, float>> parameters;
-    std::string output;
+After the input the plug-in gets silence until its output stays below -96 dBFS for half a
+second (at most 60 s), or for exactly --tail seconds. Outputs are written to a temporary file
+and renamed into place when complete.)";
+
+class Failure {
+public:
+    explicit Failure(std::string message) : message(std::move(message)) {}
+    std::string message;
 };
 
-bool parse(int argc, char** argv, Options& o)
+[[noreturn]] void fail(const std::string& message)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (arg == "--info")
-            o.info = true;
-        else if (arg == "--double")
-            o.doublePath = true;
-        else if (arg == "--plugin" && (v = value()))
-            o.plugin = v;
-        else if (arg == "--input" && (v = value()))
-            o.input = v;
-        else if (arg == "--signal" && (v = value()))
-            o.signal = v;
-        else if (arg == "--seconds" && (v = value()))
-            o.seconds = std::atof(v);
-        else if (arg == "--rate" && (v = value()))
-            o.rate = std::atof(v);
-        else if (arg == "--block" && (v = value()))
-            o.block = std::atoi(v);
-        else if (arg == "--set" && (v = value())) {
-            const char* equals = std::strchr(v, '=');
-            if (!equals) return false;
-            o.parameters.emplace_back(std::atoi(v), static_cast<float>(std::atof(equals + 1)));
-        } else if (arg.rfind("--", 0) != 0 && o.output.empty())
-            o.output = arg;
-        else
-            return false;
-    }
-    const bool knownSignal = o.signal == "impulse" || o.signal == "noise" || o.signal == "silence";
-    return o.info || (!o.output.empty() && o.block > 0 && o.rate > 0 && o.seconds >= 0 && knownSignal);
+    throw Failure(message);
 }
 
-void printInfo(HostedEffect& effect)
+double number(const std::string& option, const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        fail(option + " wants a number, not '" + text + "'");
+    return value;
+}
+
+double numberWithin(const std::string& option, const std::string& text, double low, double high)
+{
+    const double value = number(option, text);
+    if (value < low || value > high) {
+        char range[96];
+        std::snprintf(range, sizeof range, " is outside %g to %g", low, high);
+        fail(option + " " + text + range);
+    }
+    return value;
+}
+
+long wholeWithin(const std::string& option, const std::string& text, long low, long high)
+{
+    const double value = numberWithin(option, text, static_cast<double>(low), static_cast<double>(high));
+    if (value != std::floor(value)) fail(option + " wants a whole number, not '" + text + "'");
+    return static_cast<long>(value);
+}
+
+std::string optionName(const ParameterInfo& p)
+{
+    std::string name = "--";
+    for (const char* c = p.symbol; *c; ++c) name += *c == '_' ? '-' : *c;
+    return name;
+}
+
+struct Settings {
+    std::optional<std::string> plugin;
+    bool info = false;
+    std::optional<std::string> signal;
+    std::optional<std::string> seconds;
+    std::optional<std::string> rate;
+    bool impulse = false;
+    std::optional<std::string> plot;
+    std::optional<std::string> savePreset;
+    std::optional<std::string> preset;
+    std::optional<std::string> parameters[kParameterCount];
+    std::string precision = "32";
+    std::optional<std::string> bits;
+    std::string block = "512";
+    std::optional<std::string> tail;
+    bool quiet = false;
+    bool bypass = false;
+    std::vector<std::string> files;
+};
+
+struct LoadedPlugin {
+    std::string path;
+    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<HostedEffect> effect;
+};
+
+LoadedPlugin loadPlugin(const std::optional<std::string>& requested)
+{
+    LoadedPlugin p;
+    if (requested) {
+        p.path = *requested;
+    } else {
+        const auto candidates =
+            pluginCandidates(MISTVALE_PLUGIN_PATH, MISTVALE_INSTALLED_PLUGIN_DIR, MISTVALE_PLUGIN_FILE);
+        p.path = firstExisting(candidates);
+        if (p.path.empty()) {
+            std::string places;
+            for (const auto& c : candidates) places += (places.empty() ? "" : ", ") + c;
+            fail("found no " + std::string(MISTVALE_PLUGIN_FILE) + " (looked in " + places +
+                 "); name one with --plugin");
+        }
+    }
+    std::string error;
+    p.library = PluginLibrary::load(p.path, &error);
+    if (!p.library) fail("plug-in " + p.path + ": " + error);
+    p.effect = HostedEffect::open(*p.library, error);
+    if (!p.effect) fail("plug-in " + p.path + ": " + error);
+    const AEffect& r = p.effect->record();
+    if (r.numInputs != 2 || r.numOutputs != 2)
+        fail("plug-in " + p.path + ": has " + std::to_string(r.numInputs) + " inputs and " +
+             std::to_string(r.numOutputs) + " outputs, not two in and two out");
+    if (!r.processReplacing) fail("plug-in " + p.path + ": has no processReplacing");
+    return p;
+}
+
+void printInfo(HostedEffect& effect, const std::string& path)
 {
     const AEffect& r = effect.record();
     std::printf("name      %s\nvendor    %s\nproduct   %s\nversion   %ld\ncategory  %ld\n", effect.effectName().c_str(),
@@ -84,97 +155,308 @@ void printInfo(HostedEffect& effect)
     for (VstInt32 i = 0; i < r.numParams; ++i)
         std::printf("  %d  %-8s %s %s\n", i, effect.parameterName(i).c_str(), effect.parameterDisplay(i).c_str(),
                     effect.parameterLabel(i).c_str());
+    std::printf("file      %s\n", path.c_str());
 }
 
-StereoAudio testSignal(const Options& o)
+void applyPreset(HostedEffect& effect, const std::string& path)
 {
-    StereoAudio audio;
-    audio.sampleRate = o.rate;
-    const auto frames = static_cast<std::size_t>(o.seconds * o.rate);
-    audio.left.assign(frames, 0.0);
-    audio.right.assign(frames, 0.0);
-    if (o.signal == "impulse" && frames) audio.left[0] = audio.right[0] = 1.0;
-    if (o.signal == "noise") {
-        std::uint32_t lcg = 1;
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (double* channel : {&audio.left[i], &audio.right[i]}) {
-                lcg = lcg * 1664525u + 1013904223u;
-                *channel = 0.25 * ((lcg >> 8) / 8388608.0 - 1.0);
-            }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) fail("preset " + path + ": " + std::strerror(errno));
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<long long>(file.tellg());
+    if (size > (1 << 20)) fail("preset " + path + ": too large to be a preset");
+    file.seekg(0);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Preset preset;
+    std::string error;
+    if (!parsePreset(bytes, preset, error)) fail("preset " + path + ": " + error);
+    const AEffect& r = effect.record();
+    if (preset.uniqueId != r.uniqueID)
+        fail("preset " + path + ": is for the plug-in '" + fourCharText(preset.uniqueId) + "', not '" +
+             fourCharText(r.uniqueID) + "'");
+    if (preset.opaqueChunk) {
+        if (!(r.flags & effFlagsProgramChunks))
+            fail("preset " + path + ": holds a chunk, which this plug-in does not take");
+        const std::size_t own = effect.chunk(true).size();
+        if (preset.chunk.size() < own)
+            fail("preset " + path + ": its chunk has " + std::to_string(preset.chunk.size()) +
+                 " bytes, the plug-in's " + std::to_string(own));
+        effect.setChunk(preset.chunk, true);
+        return;
+    }
+    if (preset.parameterCount != r.numParams)
+        fail("preset " + path + ": holds " + std::to_string(preset.parameterCount) + " parameters, the plug-in has " +
+             std::to_string(r.numParams));
+    for (std::size_t i = 0; i < preset.parameters.size(); ++i) {
+        const float value = preset.parameters[i];
+        if (!(value >= 0.0f && value <= 1.0f))
+            fail("preset " + path + ": parameter " + std::to_string(i) + " is " + std::to_string(value) +
+                 ", outside 0 to 1");
+    }
+    for (std::size_t i = 0; i < preset.parameters.size(); ++i)
+        effect.setParameter(static_cast<VstInt32>(i), preset.parameters[i]);
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::string error;
+    auto pending = PendingFile::create(path, error);
+    if (!pending) fail(error);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(pending->fd(), bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("cannot write " + path + ": " + std::strerror(errno));
+        at += static_cast<std::size_t>(n);
+    }
+    if (!pending->commit(error)) fail(error);
+}
+
+class FileSource : public FrameSource {
+public:
+    explicit FileSource(std::unique_ptr<AudioReader> reader) : reader(std::move(reader)) {}
+    std::size_t read(double* left, double* right, std::size_t count) override
+    {
+        return reader->read(left, right, count);
+    }
+    bool failed() const override { return reader->failed(); }
+    std::uint64_t frames() const override { return reader->frames(); }
+
+private:
+    std::unique_ptr<AudioReader> reader;
+};
+
+std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath)
+{
+    std::string title = "Mistvale impulse response:";
+    for (VstInt32 i = 0; i < effect.record().numParams; ++i)
+        title += (i ? ", " : " ") + effect.parameterName(i) + " " + effect.parameterDisplay(i);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "; %g Hz, %s path", rate, doublePath ? "64-bit" : "32-bit");
+    return title + tail;
+}
+
+// Parses the command line into `s`; an exit status for --help, else -1.
+int parseCommandLine(int argc, char** argv, Settings& s)
+{
+    CLI::App app{"Renders audio through the Mistvale plug-in file, as a host does, and measures its impulse "
+                 "response.",
+                 "mistvale-render"};
+    app.footer(kExamples);
+    app.get_formatter()->column_width(34);
+    app.add_option("INPUT OUTPUT", s.files,
+                   "the file to render and the file to write, or OUTPUT alone with --signal or --impulse")
+        ->type_name("");
+    app.add_option("--plugin", s.plugin, "the plug-in file (default: the build's, the install's, then the VST folders)")
+        ->type_name("FILE");
+    app.add_flag("--info", s.info, "show what a host sees of the plug-in, and which file was loaded");
+    app.add_option("--signal", s.signal, "render a generated signal: impulse, noise, silence or demo")
+        ->type_name("KIND");
+    app.add_option("--seconds", s.seconds, "length of the generated signal (default 4)")->type_name("S");
+    app.add_option("--rate", s.rate, "sample rate of a generated signal or impulse (default 44100)")->type_name("HZ");
+    app.add_flag("--impulse", s.impulse, "render the impulse response and print its decay times");
+    app.add_option("--plot", s.plot, "with --impulse: draw waveforms and decay curves into a PNG")
+        ->type_name("FILE.png");
+    app.add_option("--save-preset", s.savePreset, "write the settings as a preset and render nothing")
+        ->type_name("FILE.fxp");
+    app.add_option("--preset", s.preset, "apply a preset first (any setting given as well overrides it)")
+        ->type_name("FILE.fxp");
+    for (int i = 0; i < kParameterCount; ++i) {
+        char help[96];
+        std::snprintf(help, sizeof help, "\"%s\", %g to %g", kParameters[i].name,
+                      static_cast<double>(kParameters[i].minimum), static_cast<double>(kParameters[i].maximum));
+        app.add_option(optionName(kParameters[i]), s.parameters[i], help)->type_name("V");
+    }
+    app.add_option("--precision", s.precision, "32: processReplacing, 64: processDoubleReplacing (default 32)")
+        ->type_name("32|64");
+    app.add_option("--bits", s.bits, "output samples: 16, 24, 32, float or double (default float; FLAC 24, Ogg Vorbis)")
+        ->type_name("B");
+    app.add_option("--block", s.block, "frames per processing call (default 512)")->type_name("N");
+    app.add_option("--tail", s.tail, "render exactly this much after the input, instead of until quiet")
+        ->type_name("S");
+    app.add_flag("--quiet", s.quiet, "no progress bar");
+    app.add_flag("--bypass", s.bypass, "write the input or signal as it is, through no plug-in and with no tail");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        fail(std::string(e.what()) + " (see --help)");
+    }
+    return -1;
+}
+
+// Whether the options fit together and with the files given.
+void checkCombination(const Settings& s)
+{
+    const bool generated = s.signal.has_value() || s.impulse;
+    if (s.files.size() > 2) fail("too many files: give INPUT OUTPUT, or OUTPUT alone with --signal or --impulse");
+    if (s.signal && s.impulse) fail("--signal and --impulse exclude each other");
+    if (s.plot && !s.impulse) fail("--plot draws an impulse response: add --impulse");
+    if (s.seconds && !s.signal) fail("--seconds sets the length of a --signal");
+    if (s.rate && !generated) fail("--rate is for --signal and --impulse; an input file brings its own rate");
+    if (s.bypass && (s.info || s.savePreset || s.impulse || s.preset || s.tail))
+        fail("--bypass writes the signal as it is: it takes no --info, --save-preset, --impulse, --preset or --tail");
+    if (s.info || s.savePreset) {
+        const std::string what = s.info ? "--info" : "--save-preset";
+        if (!s.files.empty()) fail(what + " takes no audio files");
+        if (generated) fail(what + " renders nothing");
+    } else if (generated) {
+        if (s.files.size() != 1) fail("give one OUTPUT file with " + std::string(s.impulse ? "--impulse" : "--signal"));
+    } else if (s.files.size() != 2) {
+        fail(s.files.empty() ? "nothing to do: give INPUT OUTPUT, or see --help"
+                             : "give both INPUT and OUTPUT (or --signal KIND OUTPUT, or --impulse OUTPUT)");
+    }
+}
+
+// The source unprocessed, for hearing what goes in.
+void writeUnprocessed(FrameSource& source, const std::string& output, SampleFormat format, double rate)
+{
+    std::string error;
+    auto pending = PendingFile::create(output, error);
+    if (!pending) fail(error);
+    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+    if (!writer) fail(error);
+    std::vector<double> left(4096), right(4096);
+    while (const std::size_t n = source.read(left.data(), right.data(), left.size()))
+        if (!writer->write(left.data(), right.data(), n)) break;
+    if (source.failed()) fail("reading the input failed part way through");
+    if (!writer->close(error) || !pending->commit(error)) fail(output + ": " + error);
+}
+
+// Renders into `output`; with `analyse`, also prints the decay table and draws `plot` if given.
+void renderOutput(HostedEffect& effect, FrameSource& source, double rate, const RenderSettings& settings,
+                  const std::string& output, SampleFormat format, bool analyse, const std::optional<std::string>& plot)
+{
+    effect.setSampleRate(static_cast<float>(rate));
+    effect.setBlockSize(settings.block);
+    effect.resume();
+
+    std::string error;
+    auto pending = PendingFile::create(output, error);
+    if (!pending) fail(error);
+    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+    if (!writer) fail(error);
+    std::vector<double> keptL, keptR;
+    const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
+        if (analyse) {
+            keptL.insert(keptL.end(), left, left + n);
+            keptR.insert(keptR.end(), right, right + n);
+        }
+        return writer->write(left, right, n);
+    };
+    RenderResult result;
+    if (!render(effect, rate, source, sink, settings, result, error)) fail(error);
+    if (result.tailCut)
+        std::fprintf(stderr,
+                     "mistvale-render: the tail still rang after %g s and was cut there (--tail sets its length)\n",
+                     kTailCapSeconds);
+    if (!writer->close(error)) fail(output + ": " + error);
+    if (!analyse) {
+        if (!pending->commit(error)) fail(error);
+        return;
+    }
+
+    const ChannelDecay left = measureChannel(keptL, rate);
+    const ChannelDecay right = measureChannel(keptR, rate);
+    const std::string title = settingsTitle(effect, rate, settings.doublePath);
+    std::unique_ptr<PendingFile> png;
+    if (plot) {
+        png = PendingFile::create(*plot, error);
+        if (!png) fail(error);
+        close(png->release());
+        if (!plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
+    }
+    if (!pending->commit(error) || (png && !png->commit(error))) fail(error);
+    std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
+}
+
+int run(int argc, char** argv)
+{
+    Settings s;
+    if (const int status = parseCommandLine(argc, argv, s); status >= 0) return status;
+    checkCombination(s);
+
+    float values[kParameterCount] = {};
+    for (int i = 0; i < kParameterCount; ++i)
+        if (s.parameters[i])
+            values[i] = static_cast<float>(numberWithin(optionName(kParameters[i]), *s.parameters[i],
+                                                        kParameters[i].minimum, kParameters[i].maximum));
+    if (s.precision != "32" && s.precision != "64") fail("--precision is 32 or 64, not '" + s.precision + "'");
+    SampleFormat format = SampleFormat::automatic;
+    if (s.bits && !parseSampleFormat(*s.bits, format))
+        fail("--bits is 16, 24, 32, float or double, not '" + *s.bits + "'");
+    RenderSettings settings;
+    settings.block = static_cast<int>(wholeWithin("--block", s.block, 1, 1 << 16));
+    settings.doublePath = s.precision == "64";
+    if (s.tail) settings.tailSeconds = numberWithin("--tail", *s.tail, 0.0, 3600.0);
+    settings.progress = !s.quiet && isatty(STDERR_FILENO);
+    const double seconds = s.seconds ? numberWithin("--seconds", *s.seconds, 0.0, 24 * 3600.0) : 4.0;
+    double rate = s.rate ? static_cast<double>(wholeWithin("--rate", *s.rate, 1000, 768000)) : 44100.0;
+    std::unique_ptr<FrameSource> source;
+    if (s.signal) {
+        source = testSignal(*s.signal, seconds, rate);
+        if (!source) fail("--signal is impulse, noise, silence or demo, not '" + *s.signal + "'");
+    } else if (s.impulse) {
+        source = testSignal("impulse", 0.0, rate);
+    }
+
+    // Files: the output must be writable in its format and must not be the input.
+    std::string output;
+    if (!s.info && !s.savePreset) {
+        std::string error;
+        output = s.files.back();
+        if (!soundFileFormat(output, format, error)) fail(error);
+        if (s.plot && (*s.plot == output || sameFile(*s.plot, output))) fail("--plot and the output name one file");
+        if (!source) {
+            const std::string& input = s.files.front();
+            if (input == output || sameFile(input, output))
+                fail(output + " is the input itself: choose another output");
+            auto reader = AudioReader::open(input, error);
+            if (!reader) fail(error);
+            rate = reader->sampleRate();
+            source = std::make_unique<FileSource>(std::move(reader));
         }
     }
-    return audio;
-}
-
-template <typename Sample>
-StereoAudio render(HostedEffect& effect, const StereoAudio& in, int block)
-{
-    StereoAudio out;
-    out.sampleRate = in.sampleRate;
-    const std::size_t frames = in.left.size();
-    std::vector<Sample> inL(in.left.begin(), in.left.end()), inR(in.right.begin(), in.right.end());
-    std::vector<Sample> outL(frames), outR(frames);
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(block)) {
-        const auto n = static_cast<VstInt32>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - at));
-        Sample* inputs[] = {inL.data() + at, inR.data() + at};
-        Sample* outputs[] = {outL.data() + at, outR.data() + at};
-        if constexpr (sizeof(Sample) == sizeof(float))
-            effect.processReplacing(inputs, outputs, n);
-        else
-            effect.processDoubleReplacing(inputs, outputs, n);
+    if (s.bypass) {
+        writeUnprocessed(*source, output, format, rate);
+        return 0;
     }
-    out.left.assign(outL.begin(), outL.end());
-    out.right.assign(outR.begin(), outR.end());
-    return out;
+
+    // The plug-in's first instance: in a fresh process its noise seeds are the C runtime's first draws.
+    LoadedPlugin plugin = loadPlugin(s.plugin);
+    HostedEffect& effect = *plugin.effect;
+    if (s.info) {
+        printInfo(effect, plugin.path);
+        return 0;
+    }
+    const AEffect& record = effect.record();
+    if (settings.doublePath && (!(record.flags & effFlagsCanDoubleReplacing) || !record.processDoubleReplacing))
+        fail("plug-in " + plugin.path + ": has no 64-bit processing (processDoubleReplacing)");
+    if (s.preset) applyPreset(effect, *s.preset);
+    for (int i = 0; i < kParameterCount && i < record.numParams; ++i)
+        if (s.parameters[i]) effect.setParameter(i, values[i]);
+    if (s.savePreset) {
+        writeBytes(*s.savePreset, chunkPreset(record.uniqueID, record.version, record.numParams, effect.programName(),
+                                              effect.chunk(true)));
+        return 0;
+    }
+    renderOutput(effect, *source, rate, settings, output, format, s.impulse, s.plot);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Options o;
-    if (!parse(argc, argv, o)) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    removePendingFilesOnInterrupt();
+    try {
+        return run(argc, argv);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "mistvale-render: %s\n", f.message.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mistvale-render: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mistvale-render: %s\n", e.what());
     }
-    std::string error;
-    auto library = PluginLibrary::load(o.plugin, &error);
-    if (!library) {
-        std::fprintf(stderr, "mistvale-render: cannot load %s: %s\n", o.plugin.c_str(), error.c_str());
-        return 1;
-    }
-    auto effect = HostedEffect::create(*library);
-    if (!effect) {
-        std::fprintf(stderr, "mistvale-render: %s gave no VST 2.4 effect\n", o.plugin.c_str());
-        return 1;
-    }
-    if (o.info) {
-        printInfo(*effect);
-        return 0;
-    }
-
-    StereoAudio in;
-    if (!o.input.empty()) {
-        if (!readWav(o.input, in, error)) {
-            std::fprintf(stderr, "mistvale-render: %s\n", error.c_str());
-            return 1;
-        }
-        const auto tail = static_cast<std::size_t>(o.seconds * in.sampleRate);
-        in.left.resize(in.left.size() + tail, 0.0);
-        in.right.resize(in.right.size() + tail, 0.0);
-    } else {
-        in = testSignal(o);
-    }
-    effect->setSampleRate(static_cast<float>(in.sampleRate));
-    effect->setBlockSize(o.block);
-    for (const auto& [index, value] : o.parameters) effect->setParameter(index, value);
-    effect->resume();
-    const StereoAudio out = o.doublePath ? render<double>(*effect, in, o.block) : render<float>(*effect, in, o.block);
-    if (!writeWav(o.output, out, o.doublePath ? 64 : 32, error)) {
-        std::fprintf(stderr, "mistvale-render: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s: %zu frames at %g Hz, %s path\n", o.output.c_str(), out.left.size(), out.sampleRate,
-                o.doublePath ? "64-bit" : "32-bit");
-    return 0;
+    return 1;
 }

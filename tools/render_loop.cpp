@@ -1,0 +1,167 @@
+#include "tools/render_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A bar on stderr once the render has taken a second, redrawn at most ten times a second.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : enabled(enabled), start(std::chrono::steady_clock::now()) {}
+    ~ProgressBar()
+    {
+        if (drawn) std::fputs("\r\033[K", stderr);
+    }
+
+    void show(std::uint64_t inputDone, std::uint64_t inputTotal, std::uint64_t tailDone, double rate)
+    {
+        if (!enabled) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100)) return;
+        last = now;
+        drawn = true;
+        constexpr int kWidth = 40;
+        const double part = inputTotal ? static_cast<double>(inputDone) / static_cast<double>(inputTotal) : 1.0;
+        const int filled = static_cast<int>(part * kWidth);
+        char bar[kWidth + 1];
+        for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '-';
+        bar[kWidth] = '\0';
+        if (tailDone == 0)
+            std::fprintf(stderr, "\r[%s] %3d%%", bar, static_cast<int>(part * 100.0));
+        else
+            std::fprintf(stderr, "\r[%s] tail %.1f s", bar, static_cast<double>(tailDone) / rate);
+        std::fflush(stderr);
+    }
+
+private:
+    const bool enabled;
+    const std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last{};
+    bool drawn = false;
+};
+
+// The plug-in's own sample type on both sides of one processing call.
+template <typename Sample>
+class PluginBuffers {
+public:
+    explicit PluginBuffers(std::size_t block) : inL(block), inR(block), outL(block), outR(block) {}
+
+    void process(HostedEffect& effect, const double* left, const double* right, double* toLeft, double* toRight,
+                 std::size_t n)
+    {
+        std::copy(left, left + n, inL.begin());
+        std::copy(right, right + n, inR.begin());
+        Sample* inputs[] = {inL.data(), inR.data()};
+        Sample* outputs[] = {outL.data(), outR.data()};
+        if constexpr (sizeof(Sample) == sizeof(float))
+            effect.processReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        else
+            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        std::copy(outL.begin(), outL.begin() + static_cast<std::ptrdiff_t>(n), toLeft);
+        std::copy(outR.begin(), outR.begin() + static_cast<std::ptrdiff_t>(n), toRight);
+    }
+
+private:
+    std::vector<Sample> inL, inR, outL, outR;
+};
+
+}  // namespace
+
+bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameSink& sink,
+            const RenderSettings& settings, RenderResult& result, std::string& error)
+{
+    const auto block = static_cast<std::size_t>(settings.block);
+    std::vector<double> inL(block), inR(block), outL(block), outR(block);
+    PluginBuffers<float> floats(settings.doublePath ? 0 : block);
+    PluginBuffers<double> doubles(settings.doublePath ? block : 0);
+    auto run = [&](std::size_t n) {
+        if (settings.doublePath)
+            doubles.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
+        else
+            floats.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
+    };
+    ProgressBar progress(settings.progress);
+    const std::uint64_t inputTotal = source.frames();
+
+    // Frames are numbered over the whole output; `lastLoud` is the latest at or above the threshold.
+    std::uint64_t done = 0;
+    std::int64_t lastLoud = -1;
+    auto noteLoud = [&](std::uint64_t first, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::fabs(outL[i]) >= kTailThreshold || std::fabs(outR[i]) >= kTailThreshold)
+                lastLoud = static_cast<std::int64_t>(first + i);
+    };
+
+    for (;;) {
+        const std::size_t n = source.read(inL.data(), inR.data(), block);
+        if (n == 0) break;
+        run(n);
+        noteLoud(done, n);
+        if (!sink(outL.data(), outR.data(), n)) {
+            error = "writing the output failed";
+            return false;
+        }
+        done += n;
+        progress.show(done, inputTotal, 0, rate);
+        if (n < block) break;
+    }
+    if (source.failed()) {
+        error = "reading the input failed part way through";
+        return false;
+    }
+    result.inputFrames = done;
+
+    std::fill(inL.begin(), inL.end(), 0.0);
+    std::fill(inR.begin(), inR.end(), 0.0);
+    if (settings.tailSeconds >= 0.0) {
+        const auto tail = static_cast<std::uint64_t>(std::llround(settings.tailSeconds * rate));
+        for (std::uint64_t at = 0; at < tail;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, tail - at));
+            run(n);
+            if (!sink(outL.data(), outR.data(), n)) {
+                error = "writing the output failed";
+                return false;
+            }
+            at += n;
+            progress.show(done, inputTotal, at, rate);
+        }
+        result.tailFrames = tail;
+        return true;
+    }
+
+    // Automatic: the output ends half a second after its last loud frame (never inside the input).
+    // Quiet frames wait in `pending` until a later loud frame or the end shows they belong to it.
+    const auto hold = static_cast<std::uint64_t>(std::llround(kTailHoldSeconds * rate));
+    const auto cap = static_cast<std::uint64_t>(std::llround(kTailCapSeconds * rate));
+    std::vector<double> pendingL, pendingR;
+    std::uint64_t written = done;  // frames handed to the sink
+    std::uint64_t processed = done;
+    auto keepUntil = [&] { return std::max<std::uint64_t>(done, static_cast<std::uint64_t>(lastLoud + 1) + hold); };
+    while (processed < keepUntil() && processed - done < cap) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, done + cap - processed));
+        run(n);
+        noteLoud(processed, n);
+        pendingL.insert(pendingL.end(), outL.begin(), outL.begin() + static_cast<std::ptrdiff_t>(n));
+        pendingR.insert(pendingR.end(), outR.begin(), outR.begin() + static_cast<std::ptrdiff_t>(n));
+        processed += n;
+        const std::uint64_t end = std::min(keepUntil(), processed);
+        if (end > written) {
+            const auto flush = static_cast<std::size_t>(end - written);
+            if (!sink(pendingL.data(), pendingR.data(), flush)) {
+                error = "writing the output failed";
+                return false;
+            }
+            pendingL.erase(pendingL.begin(), pendingL.begin() + static_cast<std::ptrdiff_t>(flush));
+            pendingR.erase(pendingR.begin(), pendingR.begin() + static_cast<std::ptrdiff_t>(flush));
+            written = end;
+        }
+        progress.show(done, inputTotal, processed - done, rate);
+    }
+    result.tailFrames = written - done;
+    result.tailCut = processed < keepUntil();
+    return true;
+}

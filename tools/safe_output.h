@@ -1,0 +1,45 @@
+// Outputs that are never half-written: each goes to a temporary file beside its target and is
+// renamed over the target only once complete. An interrupt (SIGINT, SIGTERM, SIGHUP) removes
+// every temporary file still pending and ends the process, so the old target stays as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class PendingFile {
+public:
+    // Null, with the reason in `error`, if no file can be made in the target's folder.
+    static std::unique_ptr<PendingFile> create(const std::string& target, std::string& error);
+    // Removes the temporary file unless committed.
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // The temporary file, open for writing; `release` hands it to a writer that closes it.
+    int fd() const { return descriptor; }
+    int release();
+    const std::string& path() const { return temporary; }
+    const std::string& target() const { return final; }
+
+    // Renames the finished temporary file over the target.
+    bool commit(std::string& error);
+
+private:
+    PendingFile() = default;
+    std::string final;
+    std::string temporary;
+    int descriptor = -1;
+    int slot = -1;
+    bool committed = false;
+};
+
+// Interrupts from now on remove pending temporary files and end the process with 128 + signal.
+void removePendingFilesOnInterrupt();
+
+// A child process writing into a pending file (0: none): an interrupt ends it first, so it
+// cannot create the file again after its removal.
+void setWritingChild(int pid);
+
+// True if both paths name one existing file (the same device and inode: also through another
+// path, a hard link or a symbolic link).
+bool sameFile(const std::string& a, const std::string& b);
