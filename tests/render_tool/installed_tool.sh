@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_tool.sh: $*" >&2; exit 1; }
 
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=OFF >/dev/null
-cmake --build "$work/build" -j2 --target mistvale mistvale-render >/dev/null
+cmake --build "$work/build" -j2 >/dev/null  # all that the install installs
 cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
 rm -rf "$work/build"
 
