@@ -114,9 +114,9 @@ public:
                 accumL += left[i] * controls.inputGain * controls.derezIncrement;
                 accumR += right[i] * controls.inputGain * controls.derezIncrement;
             }
-            const NetworkOutputs out = networkStep(*network, accumL, accumR, controls.feedbackGain);
-            sum += out.rowOutL * out.rowOutL + out.rowOutR * out.rowOutR + out.colOutL * out.colOutL +
-                   out.colOutR * out.colOutR;
+            const NetworkOutputs out = networkStep(*network, pairOf(accumL, accumR), controls.feedbackGain);
+            const Pair energy = out.row * out.row + out.column * out.column;
+            sum += leftLane(energy) + rightLane(energy);
         }
         lastRms = std::sqrt(sum / (4.0 * std::max(steps, 1)));
     }

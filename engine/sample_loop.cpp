@@ -1,9 +1,6 @@
 #include "engine/sample_loop.h"
 
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "engine/noise.h"
-#include "engine/spline.h"
+#include "engine/stereo_lanes.h"
 #include "network/exact_arithmetic.h"
 #include "network/tail_shaping.h"
 
@@ -17,60 +14,92 @@ constexpr double kClockThreshold = 1.0;
 constexpr double kFirstStageFactor = -0.25;
 constexpr double kSecondStageFactor = 0.5;
 
-inline double interpolate(const double (&history)[3], double position)
+inline Pair readFrame(const float* const* inputs, std::int32_t i)
 {
-    return splineSum(history[2], history[1], history[0], position);
+    return pairOf(static_cast<double>(inputs[0][i]), static_cast<double>(inputs[1][i]));
+}
+
+inline Pair readFrame(const double* const* inputs, std::int32_t i)
+{
+    return pairOf(inputs[0][i], inputs[1][i]);
 }
 
 }  // namespace
 
+// The state of the frame loop stays in registers for the whole block: both channels in the
+// lanes of one vector, both clocks in the lanes of another (derez, filter).
 template <typename Sample>
 void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
                    std::int32_t sampleFrames)
 {
+    if (sampleFrames <= 0) return;
+    Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
+    Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
+    Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
+    Pair phases = pairOf(s.derezPhase, s.filterPhase);
+    __m128i noise = lanes::noisePair(s.noiseStateL, s.noiseStateR);
+
+    const Pair increments = pairOf(c.derezIncrement, c.filterIncrement);
+    const Pair spans = pairOf(c.derezSpan, c.filterSpan);
+    const Pair inputGain = splat(c.inputGain), derezIncrement = splat(c.derezIncrement);
+    const Pair filterIncrement = splat(c.filterIncrement);
+    const Pair wetGain = splat(c.wetGain), dryGain = splat(c.dryGain);
+    const WidthWeights width = widthWeights(c.widthBlend);
+    const Pair zero = _mm_setzero_pd();
+
     for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        const double inL = guardInput(inputs[0][i], s.noiseStateL);
-        const double inR = guardInput(inputs[1][i], s.noiseStateR);
+        const Pair in = lanes::guardInput(readFrame(inputs, i), noise);
 
-        s.derezPhase = s.derezPhase + c.derezIncrement;
-        s.inputAccumL = (inL * c.inputGain) * c.derezIncrement + s.inputAccumL;
-        s.inputAccumR = (inR * c.inputGain) * c.derezIncrement + s.inputAccumR;
-        if (s.derezPhase > kClockThreshold) {
-            s.derezPhase = 0.0;  // any excess is dropped, not carried
-            const NetworkOutputs out = networkStep(s.network, s.inputAccumL, s.inputAccumR, c.feedbackGain);
-            shapeTail(out, c.widthBlend, s.historyL, s.historyR, s.inputAccumL, s.inputAccumR);
+        phases = phases + increments;
+        inputAccum = (in * inputGain) * derezIncrement + inputAccum;
+        const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, splat(kClockThreshold)));
+        if (fired & 1) {
+            phases = _mm_move_sd(phases, zero);  // any excess is dropped, not carried
+            const Pair shaped = shapeTail(networkStep(s.network, inputAccum, c.feedbackGain), width);
+            history2 = history1;
+            history1 = history0;
+            history0 = shaped;
+            inputAccum = zero;
         }
 
-        const double derezPosition = s.derezPhase * c.derezSpan;
-        const double tailL = interpolate(s.historyL, derezPosition);
-        const double tailR = interpolate(s.historyR, derezPosition);
-        s.filterPhase = s.filterPhase + c.filterIncrement;
-        s.filterAccumL = (tailL * kFirstStageFactor) * c.filterIncrement + s.filterAccumL;
-        s.filterAccumR = (tailR * kFirstStageFactor) * c.filterIncrement + s.filterAccumR;
-        if (s.filterPhase > kClockThreshold) {
-            pushHistory(s.filterHistoryL, s.filterAccumL);
-            pushHistory(s.filterHistoryR, s.filterAccumR);
-            s.filterAccumL = 0.0;
-            s.filterAccumR = 0.0;
-            s.filterPhase = 0.0;
+        const Pair derezPosition = _mm_unpacklo_pd(phases * spans, phases * spans);
+        const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
+        filterAccum = (tail * splat(kFirstStageFactor)) * filterIncrement + filterAccum;
+        if (fired & 2) {
+            filter2 = filter1;
+            filter1 = filter0;
+            filter0 = filterAccum;
+            filterAccum = zero;
+            phases = _mm_move_sd(zero, phases);
         }
 
-        const double filterPosition = s.filterPhase * c.filterSpan;
-        const double smoothL = interpolate(s.filterHistoryL, filterPosition);
-        const double smoothR = interpolate(s.filterHistoryR, filterPosition);
-        const double outL = (smoothL * kSecondStageFactor) * c.wetGain + c.dryGain * inL;
-        const double outR = (smoothR * kSecondStageFactor) * c.wetGain + c.dryGain * inR;
+        const Pair filterPosition = _mm_unpackhi_pd(phases * spans, phases * spans);
+        const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
+        const Pair out = (smooth * splat(kSecondStageFactor)) * wetGain + dryGain * in;
 
         if constexpr (std::is_same_v<Sample, float>) {
-            outputs[0][i] = ditherToFloat(outL, s.noiseStateL);
-            outputs[1][i] = ditherToFloat(outR, s.noiseStateR);
+            const __m128 rounded = lanes::ditherToFloat(out, noise);
+            _mm_store_ss(outputs[0] + i, rounded);
+            _mm_store_ss(outputs[1] + i, _mm_shuffle_ps(rounded, rounded, 1));
         } else {
-            advanceNoise(s.noiseStateL);
-            advanceNoise(s.noiseStateR);
-            outputs[0][i] = outL;
-            outputs[1][i] = outR;
+            noise = lanes::advanceNoise(noise);
+            _mm_storel_pd(outputs[0] + i, out);
+            _mm_storeh_pd(outputs[1] + i, out);
         }
     }
+
+    store(s.history[0], history0);
+    store(s.history[1], history1);
+    store(s.history[2], history2);
+    store(s.filterHistory[0], filter0);
+    store(s.filterHistory[1], filter1);
+    store(s.filterHistory[2], filter2);
+    store(s.inputAccum, inputAccum);
+    store(s.filterAccum, filterAccum);
+    s.derezPhase = leftLane(phases);
+    s.filterPhase = rightLane(phases);
+    s.noiseStateL = static_cast<std::uint32_t>(_mm_cvtsi128_si32(noise));
+    s.noiseStateR = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(noise, 4)));
 }
 
 template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,

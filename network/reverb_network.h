@@ -8,35 +8,100 @@
 // Each grid's last stage is mixed into its feedback vector, which re-enters a grid input scaled
 // by the feedback gain (1/32 to 1/16). Four stages raise the level by 16, so at 1/16 the tail
 // circulates without decay and at lower gains it dies away.
+//
+// The two grids of a traversal run in the two lanes of one vector (row pair: gridRowL, gridRowR;
+// column pair: gridColL, gridColR), so every write, read and mix serves both grids at once. The
+// step is inline: it runs inside the sample loop with its constants folded in.
 #pragma once
 
 #include "network/delay_grid.h"
+#include "network/lanes.h"
 #include "network/mix_stage.h"
 
 struct ReverbNetwork {
-    DelayGrid gridRowL;
-    DelayGrid gridColR;
-    GridCounters rowCounters;
-    GridCounters colCounters;
-    Quad rowFeedbackL;
-    Quad colFeedbackR;
-    DelayGrid gridRowR;
-    DelayGrid gridColL;
-    Quad rowFeedbackR;
-    Quad colFeedbackL;
+    alignas(64) GridCell cells[kCellCount];
+    GridCursors cursors;
+    double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
+    double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
 
     // Silent lines and feedback, every position at 1.
     void clear();
 };
 
+// Each grid's last-stage sum over 8, in lanes: row (rowOutL, rowOutR), column (colOutL, colOutR).
 struct NetworkOutputs {
-    double rowOutL;
-    double rowOutR;
-    double colOutL;
-    double colOutR;
+    Pair row;
+    Pair column;
 };
 
-// One reduced-rate step: pushes the two gathered inputs through all four grids and returns each
-// grid's last-stage sum over 8. The row traversal runs first, because gridColR takes
-// rowFeedbackL from this very step.
-NetworkOutputs networkStep(ReverbNetwork& network, double inputAccumL, double inputAccumR, double feedbackGain);
+namespace detail {
+
+using StageLines = std::array<Line, 4>;
+using Traversal = std::array<StageLines, 4>;
+
+// Row 1 takes the input and each row feeds the next; the k-th value goes to column k.
+constexpr Traversal rowTraversal = {{{A, B, C, D}, {E, F, G, H}, {I, J, K, L}, {M, N, O, P}}};
+// Column 4 takes the input and each column feeds the one to its left; the k-th value goes to row k.
+constexpr Traversal columnTraversal = {{{D, H, L, P}, {C, G, K, O}, {B, F, J, N}, {A, E, I, M}}};
+
+// All sixteen cursors one position on, four lines per integer vector, branch-free. `before`
+// receives the positions the step writes at, the cursors keep those it reads at.
+inline void advanceCursors(GridCursors& cursors, std::int32_t (&before)[kLineCount])
+{
+    for (int q = 0; q < kLineCount; q += 4) {
+        const __m128i first = _mm_setr_epi32(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
+        const __m128i last =
+            _mm_setr_epi32(lineStart[q + 1] - 1, lineStart[q + 2] - 1, lineStart[q + 3] - 1, lineStart[q + 4] - 1);
+        auto* slot = reinterpret_cast<__m128i*>(cursors.cell + q);
+        const __m128i now = _mm_loadu_si128(slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(before + q), now);
+        const __m128i next = _mm_add_epi32(now, _mm_set1_epi32(1));
+        const __m128i wrapped = _mm_cmpgt_epi32(next, last);
+        _mm_storeu_si128(slot, _mm_or_si128(_mm_and_si128(wrapped, first), _mm_andnot_si128(wrapped, next)));
+    }
+}
+
+// Both grids of a traversal in one lane pair: each stage writes its four lines at the old
+// positions, then reads them at the new ones (every line holds at least four values, so no read
+// sees this step's write) and mixes them into the next stage's values.
+template <const Traversal& traversal, double (GridCell::*lanes)[2]>
+inline Pair traverse(GridCell* cells, const std::int32_t (&before)[kLineCount], const GridCursors& after,
+                     Quad<Pair>& values)
+{
+    Quad<Pair> read{};
+    for (int stage = 0; stage < 4; ++stage) {
+        const StageLines& lines = traversal[stage];
+        for (int k = 0; k < 4; ++k) store(cells[before[lines[k]]].*lanes, values[k]);
+        for (int k = 0; k < 4; ++k) read[k] = load(cells[after.cell[lines[k]]].*lanes);
+        values = mixStage(read);
+    }
+    return stageSum(read);
+}
+
+}  // namespace detail
+
+// One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
+// grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
+inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feedbackGain)
+{
+    using namespace detail;
+    std::int32_t before[kLineCount];
+    advanceCursors(n.cursors, before);
+    const Pair gain = splat(feedbackGain);
+    const Pair eighth = splat(0.125);
+
+    // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
+    Quad<Pair> row;
+    for (int k = 0; k < 4; ++k)
+        row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
+    const Pair rowSum = traverse<rowTraversal, &GridCell::row>(n.cells, before, n.cursors, row);
+    for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
+
+    // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
+    Quad<Pair> column;
+    for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
+    const Pair columnSum = traverse<columnTraversal, &GridCell::column>(n.cells, before, n.cursors, column);
+    for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
+
+    return {eighth * rowSum, eighth * columnSum};
+}
