@@ -48,20 +48,36 @@ struct GridCell {
     double column[2];  // gridColL, gridColR
 };
 
-// The current position of every line, as the index of its cell.
+// The current position of every line, as the byte offset of its cell: an address is then one
+// addition, with no scaling and no sign extension.
 struct GridCursors {
-    std::int32_t cell[kLineCount];
+    std::uint32_t offset[kLineCount];
 };
 
-// Where a line's cursor starts: position 1.
-constexpr std::int32_t initialCell(int line)
+constexpr std::uint32_t cellOffset(int cell)
 {
-    return lineStart[line] + 1;
+    return static_cast<std::uint32_t>(cell) * sizeof(GridCell);
+}
+
+// Where a line's cursor starts: position 1.
+constexpr std::uint32_t initialOffset(int line)
+{
+    return cellOffset(lineStart[line] + 1);
+}
+
+constexpr int positionOf(const GridCursors& cursors, int line)
+{
+    return static_cast<int>(cursors.offset[line] / sizeof(GridCell)) - lineStart[line];
 }
 
 // One position on, back to the line's first cell past its last: a compare and a select, no branch.
-inline std::int32_t advancedCell(std::int32_t cell, int line)
+inline std::uint32_t advancedOffset(std::uint32_t offset, int line)
 {
-    const std::int32_t next = cell + 1;
-    return next > lineStart[line + 1] - 1 ? lineStart[line] : next;
+    const std::uint32_t next = offset + sizeof(GridCell);
+    return next > cellOffset(lineStart[line + 1] - 1) ? cellOffset(lineStart[line]) : next;
+}
+
+inline GridCell& cellAt(GridCell* cells, std::uint32_t offset)
+{
+    return *reinterpret_cast<GridCell*>(reinterpret_cast<char*>(cells) + offset);
 }

@@ -19,7 +19,7 @@
 #include "network/mix_stage.h"
 
 struct ReverbNetwork {
-    alignas(64) GridCell cells[kCellCount];
+    GridCell cells[kCellCount];
     GridCursors cursors;
     double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
     double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
@@ -46,16 +46,20 @@ constexpr Traversal columnTraversal = {{{D, H, L, P}, {C, G, K, O}, {B, F, J, N}
 
 // All sixteen cursors one position on, four lines per integer vector, branch-free. `before`
 // receives the positions the step writes at, the cursors keep those it reads at.
-inline void advanceCursors(GridCursors& cursors, std::int32_t (&before)[kLineCount])
+inline void advanceCursors(GridCursors& cursors, std::uint32_t (&before)[kLineCount])
 {
+    auto offsets = [](int a, int b, int c, int d) {
+        return _mm_setr_epi32(static_cast<int>(cellOffset(a)), static_cast<int>(cellOffset(b)),
+                              static_cast<int>(cellOffset(c)), static_cast<int>(cellOffset(d)));
+    };
     for (int q = 0; q < kLineCount; q += 4) {
-        const __m128i first = _mm_setr_epi32(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
+        const __m128i first = offsets(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
         const __m128i last =
-            _mm_setr_epi32(lineStart[q + 1] - 1, lineStart[q + 2] - 1, lineStart[q + 3] - 1, lineStart[q + 4] - 1);
-        auto* slot = reinterpret_cast<__m128i*>(cursors.cell + q);
+            offsets(lineStart[q + 1] - 1, lineStart[q + 2] - 1, lineStart[q + 3] - 1, lineStart[q + 4] - 1);
+        auto* slot = reinterpret_cast<__m128i*>(cursors.offset + q);
         const __m128i now = _mm_loadu_si128(slot);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(before + q), now);
-        const __m128i next = _mm_add_epi32(now, _mm_set1_epi32(1));
+        const __m128i next = _mm_add_epi32(now, _mm_set1_epi32(sizeof(GridCell)));
         const __m128i wrapped = _mm_cmpgt_epi32(next, last);
         _mm_storeu_si128(slot, _mm_or_si128(_mm_and_si128(wrapped, first), _mm_andnot_si128(wrapped, next)));
     }
@@ -65,14 +69,14 @@ inline void advanceCursors(GridCursors& cursors, std::int32_t (&before)[kLineCou
 // positions, then reads them at the new ones (every line holds at least four values, so no read
 // sees this step's write) and mixes them into the next stage's values.
 template <const Traversal& traversal, double (GridCell::*lanes)[2]>
-inline Pair traverse(GridCell* cells, const std::int32_t (&before)[kLineCount], const GridCursors& after,
+inline Pair traverse(GridCell* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
                      Quad<Pair>& values)
 {
     Quad<Pair> read{};
     for (int stage = 0; stage < 4; ++stage) {
         const StageLines& lines = traversal[stage];
-        for (int k = 0; k < 4; ++k) store(cells[before[lines[k]]].*lanes, values[k]);
-        for (int k = 0; k < 4; ++k) read[k] = load(cells[after.cell[lines[k]]].*lanes);
+        for (int k = 0; k < 4; ++k) store(cellAt(cells, before[lines[k]]).*lanes, values[k]);
+        for (int k = 0; k < 4; ++k) read[k] = load(cellAt(cells, after.offset[lines[k]]).*lanes);
         values = mixStage(read);
     }
     return stageSum(read);
@@ -85,7 +89,7 @@ inline Pair traverse(GridCell* cells, const std::int32_t (&before)[kLineCount], 
 inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feedbackGain)
 {
     using namespace detail;
-    std::int32_t before[kLineCount];
+    std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
     const Pair gain = splat(feedbackGain);
     const Pair eighth = splat(0.125);

@@ -22,33 +22,33 @@ TEST(MixStage, EachValueMinusTheOtherThree)
 
 TEST(GridCursors, AdvanceWrapsAtTheLineLength)
 {
-    std::int32_t cell = initialCell(B);
+    GridCursors cursors{};
+    cursors.offset[B] = initialOffset(B);
     for (int expected : {2, 3, 0, 1, 2}) {
-        cell = advancedCell(cell, B);
-        EXPECT_EQ(cell - lineStart[B], expected);
+        cursors.offset[B] = advancedOffset(cursors.offset[B], B);
+        EXPECT_EQ(positionOf(cursors, B), expected);
     }
-    EXPECT_EQ(advancedCell(lineStart[A] + lineLength[A] - 1, A), lineStart[A]);
-    EXPECT_EQ(advancedCell(lineStart[P] + lineLength[P] - 1, P), lineStart[P]);
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[A] + lineLength[A] - 1), A), cellOffset(lineStart[A]));
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[P] + lineLength[P] - 1), P), cellOffset(lineStart[P]));
 }
 
 // The network advances all sixteen cursors at once, four to an integer vector.
 TEST(GridCursors, AfterNStepsEveryPositionIsOnePlusNModuloItsLength)
 {
     GridCursors cursors;
-    for (int line = 0; line < kLineCount; ++line) cursors.cell[line] = initialCell(line);
+    for (int line = 0; line < kLineCount; ++line) cursors.offset[line] = initialOffset(line);
     for (int step = 1; step <= 3000; ++step) {
-        std::int32_t before[kLineCount];
+        std::uint32_t before[kLineCount];
         const GridCursors previous = cursors;
         detail::advanceCursors(cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
-            ASSERT_EQ(before[line], previous.cell[line]);
-            ASSERT_EQ(cursors.cell[line], advancedCell(previous.cell[line], line));
-            ASSERT_EQ(cursors.cell[line] - lineStart[line], (1 + step) % lineLength[line])
-                << "line " << line << " step " << step;
+            ASSERT_EQ(before[line], previous.offset[line]);
+            ASSERT_EQ(cursors.offset[line], advancedOffset(previous.offset[line], line));
+            ASSERT_EQ(positionOf(cursors, line), (1 + step) % lineLength[line]) << "line " << line << " step " << step;
         }
         if (step == 5) {
             for (int line = 0; line < kLineCount; ++line)
-                EXPECT_EQ(cursors.cell[line] - lineStart[line], (line == B || line == H) ? 2 : 6);
+                EXPECT_EQ(positionOf(cursors, line), (line == B || line == H) ? 2 : 6);
         }
     }
 }
@@ -61,17 +61,17 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
     network->clear();
     auto value = [](int line, int lane, int step) { return 100000.0 * line + 10000.0 * lane + step; };
     for (int step = 0; step < 4000; ++step) {
-        std::int32_t before[kLineCount];
+        std::uint32_t before[kLineCount];
         detail::advanceCursors(network->cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
-            GridCell& written = network->cells[before[line]];
+            GridCell& written = cellAt(network->cells, before[line]);
             for (int lane = 0; lane < 2; ++lane) {
                 written.row[lane] = value(line, lane, step);
                 written.column[lane] = -value(line, lane, step);
             }
         }
         for (int line = 0; line < kLineCount; ++line) {
-            const GridCell& read = network->cells[network->cursors.cell[line]];
+            const GridCell& read = cellAt(network->cells, network->cursors.offset[line]);
             const int delay = lineLength[line] - 1;
             for (int lane = 0; lane < 2; ++lane) {
                 const double expected = step >= delay ? value(line, lane, step - delay) : 0.0;

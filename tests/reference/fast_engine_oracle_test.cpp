@@ -49,7 +49,7 @@ bool sameBits(const T& a, const T& b)
             return differs("feedback vector " + std::to_string(k));
     }
     for (int line = 0; line < kLineCount; ++line) {
-        const int position = n.cursors.cell[line] - lineStart[line];
+        const int position = positionOf(n.cursors, line);
         if (position != r.rowCounters.position[line] || position != r.colCounters.position[line])
             return differs("counter of line " + std::to_string(line));
     }
