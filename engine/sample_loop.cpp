@@ -4,7 +4,21 @@
 #include "network/exact_arithmetic.h"
 #include "network/tail_shaping.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <type_traits>
+
+// A block runs in chunks of frames, each in three passes: guard and gather the chunk's input
+// (noting what each network step takes), run its network steps back to back, then interpolate,
+// smooth, mix and finish every frame. Each pass is a small loop whose state stays in registers,
+// and the steps run without the per-frame work between them. The values are exactly those of
+// the frame-by-frame order: every pass does its operations on the same operands, in the order
+// of the frames, and the network step depends only on what the gathering gave it.
+//
+// A chunk reads all its inputs before it writes any output, so buffers given in place or
+// crossed (an output over the other input) are safe; buffers that overlap in any other way are
+// run a frame per chunk, which is the frame-by-frame order itself.
 
 namespace {
 
@@ -14,30 +28,74 @@ constexpr double kClockThreshold = 1.0;
 constexpr double kFirstStageFactor = -0.25;
 constexpr double kSecondStageFactor = 0.5;
 
-inline Pair readFrame(const float* const* inputs, std::int32_t i)
+constexpr int kChunkFrames = 64;  // at most 32 network steps: a step is never two frames running
+
+inline Pair readFrame(const float* left, const float* right, std::int32_t i)
 {
-    return pairOf(static_cast<double>(inputs[0][i]), static_cast<double>(inputs[1][i]));
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
 }
 
-inline Pair readFrame(const double* const* inputs, std::int32_t i)
+inline Pair readFrame(const double* left, const double* right, std::int32_t i)
 {
-    return pairOf(inputs[0][i], inputs[1][i]);
+    return _mm_loadh_pd(_mm_load_sd(left + i), right + i);
 }
+
+inline void writeFrame(float* left, float* right, std::int32_t i, __m128 frame)
+{
+    _mm_store_ss(left + i, frame);
+    _mm_store_ss(right + i, _mm_shuffle_ps(frame, frame, 1));
+}
+
+inline void writeFrame(double* left, double* right, std::int32_t i, Pair frame)
+{
+    _mm_storel_pd(left + i, frame);
+    _mm_storeh_pd(right + i, frame);
+}
+
+// True when an output shares memory with an input other than as the same buffer.
+template <typename Sample>
+bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
+{
+    const std::less<const Sample*> before;
+    for (int o = 0; o < 2; ++o) {
+        for (int i = 0; i < 2; ++i) {
+            const Sample* out = outputs[o];
+            const Sample* in = inputs[i];
+            if (out == in) continue;
+            if (before(out, in + frames) && before(in, out + frames)) return true;
+        }
+    }
+    return false;
+}
+
+// What the gathering pass hands on to the other two, per frame and per network step.
+struct Chunk {
+    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix
+    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's step, for the dither
+    Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
+    int steps;
+};
 
 }  // namespace
 
-// The state of the frame loop stays in registers for the whole block: both channels in the
-// lanes of one vector, both clocks in the lanes of another (derez, filter).
 template <typename Sample>
 void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
                    std::int32_t sampleFrames)
 {
     if (sampleFrames <= 0) return;
+    // Held locally: the vector stores may alias anything, the buffer pointers included.
+    const Sample* const inL = inputs[0];
+    const Sample* const inR = inputs[1];
+    Sample* const outL = outputs[0];
+    Sample* const outR = outputs[1];
+    const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
+
     Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
     Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
     Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
-    Pair phases = pairOf(s.derezPhase, s.filterPhase);
-    __m128i noise = lanes::noisePair(s.noiseStateL, s.noiseStateR);
+    double gatherPhase = s.derezPhase;
+    Pair phases = pairOf(s.derezPhase, s.filterPhase);  // derez, filter
+    lanes::Noise noise = lanes::Noise::of(s.noiseStateL, s.noiseStateR);
 
     const Pair increments = pairOf(c.derezIncrement, c.filterIncrement);
     const Pair spans = pairOf(c.derezSpan, c.filterSpan);
@@ -46,45 +104,63 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     const Pair wetGain = splat(c.wetGain), dryGain = splat(c.dryGain);
     const WidthWeights width = widthWeights(c.widthBlend);
     const Pair zero = _mm_setzero_pd();
+    constexpr Pair kThreshold = lanes::constant(kClockThreshold);
+    constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
+    constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
 
-    for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        const Pair in = lanes::guardInput(readFrame(inputs, i), noise);
+    Chunk chunk;
+    for (std::int32_t start = 0; start < sampleFrames; start += chunkFrames) {
+        const std::int32_t end = std::min(sampleFrames, start + chunkFrames);
 
-        phases = phases + increments;
-        inputAccum = (in * inputGain) * derezIncrement + inputAccum;
-        const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, splat(kClockThreshold)));
-        if (fired & 1) {
-            phases = _mm_move_sd(phases, zero);  // any excess is dropped, not carried
-            const Pair shaped = shapeTail(networkStep(s.network, inputAccum, c.feedbackGain), width);
-            history2 = history1;
-            history1 = history0;
-            history0 = shaped;
-            inputAccum = zero;
+        // Guard and gather; the noise states advance here, once per frame, after the guard read them.
+        int steps = 0;
+        for (std::int32_t i = start; i < end; ++i) {
+            const Pair in = lanes::guardInput(readFrame(inL, inR, i), noise);
+            noise.advance();
+            chunk.guarded[i - start] = in;
+            chunk.noiseAfter[i - start] = noise.lessHalfRange;
+            gatherPhase = gatherPhase + c.derezIncrement;
+            inputAccum = (in * inputGain) * derezIncrement + inputAccum;
+            if (gatherPhase > kClockThreshold) {
+                gatherPhase = 0.0;  // any excess is dropped, not carried
+                chunk.stepInput[steps++] = inputAccum;
+                inputAccum = zero;
+            }
         }
 
-        const Pair derezPosition = _mm_unpacklo_pd(phases * spans, phases * spans);
-        const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
-        filterAccum = (tail * splat(kFirstStageFactor)) * filterIncrement + filterAccum;
-        if (fired & 2) {
-            filter2 = filter1;
-            filter1 = filter0;
-            filter0 = filterAccum;
-            filterAccum = zero;
-            phases = _mm_move_sd(zero, phases);
-        }
+        for (int k = 0; k < steps; ++k)
+            chunk.stepInput[k] = shapeTail(networkStep(s.network, chunk.stepInput[k], c.feedbackGain), width);
 
-        const Pair filterPosition = _mm_unpackhi_pd(phases * spans, phases * spans);
-        const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
-        const Pair out = (smooth * splat(kSecondStageFactor)) * wetGain + dryGain * in;
+        // Interpolate, smooth, mix and finish, taking the shaped points where the clock fires again.
+        int step = 0;
+        for (std::int32_t i = start; i < end; ++i) {
+            phases = phases + increments;
+            const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
+            if (fired & 1) {
+                phases = _mm_move_sd(phases, zero);
+                history2 = history1;
+                history1 = history0;
+                history0 = chunk.stepInput[step++];
+            }
 
-        if constexpr (std::is_same_v<Sample, float>) {
-            const __m128 rounded = lanes::ditherToFloat(out, noise);
-            _mm_store_ss(outputs[0] + i, rounded);
-            _mm_store_ss(outputs[1] + i, _mm_shuffle_ps(rounded, rounded, 1));
-        } else {
-            noise = lanes::advanceNoise(noise);
-            _mm_storel_pd(outputs[0] + i, out);
-            _mm_storeh_pd(outputs[1] + i, out);
+            const Pair derezPosition = _mm_unpacklo_pd(phases * spans, phases * spans);
+            const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
+            filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
+            if (fired & 2) {
+                filter2 = filter1;
+                filter1 = filter0;
+                filter0 = filterAccum;
+                filterAccum = zero;
+                phases = _mm_move_sd(zero, phases);
+            }
+
+            const Pair filterPosition = _mm_unpackhi_pd(phases * spans, phases * spans);
+            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
+            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
+            if constexpr (std::is_same_v<Sample, float>)
+                writeFrame(outL, outR, i, lanes::ditherToFloat(out, chunk.noiseAfter[i - start]));
+            else
+                writeFrame(outL, outR, i, out);
         }
     }
 
@@ -98,8 +174,8 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     store(s.filterAccum, filterAccum);
     s.derezPhase = leftLane(phases);
     s.filterPhase = rightLane(phases);
-    s.noiseStateL = static_cast<std::uint32_t>(_mm_cvtsi128_si32(noise));
-    s.noiseStateR = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(noise, 4)));
+    s.noiseStateL = noise.left();
+    s.noiseStateR = noise.right();
 }
 
 template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,
