@@ -70,7 +70,7 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
 
 // What the gathering pass hands on to the other two, per frame and per network step.
 struct Chunk {
-    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix
+    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
     Pair noiseAfter[kChunkFrames];  // both noise states after the frame's step, for the dither
     Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
     int steps;
@@ -158,9 +158,15 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
             const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
             const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
             if constexpr (std::is_same_v<Sample, float>)
-                writeFrame(outL, outR, i, lanes::ditherToFloat(out, chunk.noiseAfter[i - start]));
+                chunk.guarded[i - start] = out;
             else
                 writeFrame(outL, outR, i, out);
+        }
+
+        // The float path's output stage on its own, so that its constants need no registers above.
+        if constexpr (std::is_same_v<Sample, float>) {
+            for (std::int32_t i = start; i < end; ++i)
+                writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
         }
     }
 
