@@ -82,6 +82,14 @@ inline Pair traverse(GridCell* cells, const std::uint32_t (&before)[kLineCount],
     return stageSum(read);
 }
 
+// Tells the compiler that memory may have changed, so that it reads each line offset with one
+// load where it is used, rather than extracting it from a vector register or keeping computed
+// addresses in spilled registers (the 32-bit targets have 8 vector and 6 general registers).
+inline void reloadOffsets()
+{
+    asm volatile("" ::: "memory");
+}
+
 }  // namespace detail
 
 // One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
@@ -91,6 +99,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feed
     using namespace detail;
     std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
+    reloadOffsets();
     const Pair gain = splat(feedbackGain);
     const Pair eighth = splat(0.125);
 
@@ -102,6 +111,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feed
     for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
+    reloadOffsets();
     Quad<Pair> column;
     for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
     const Pair columnSum = traverse<columnTraversal, &GridCell::column>(n.cells, before, n.cursors, column);
