@@ -222,3 +222,54 @@ TEST(FastEngine, MatchesTheReferenceAtTheDefaultsOnEitherPath)
         }
     }
 }
+
+// A host that hands buffers overlapping at an offset (an output one frame behind its input, or
+// the outputs overlapping each other) gets the frame-by-frame result too: every frame then reads
+// what the frames before it wrote, exactly as the straightforward loop does.
+TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
+{
+    const struct {
+        const char* name;
+        std::ptrdiff_t in0, in1, out0, out1;  // offsets into one shared array
+    } layouts[] = {
+        {"output one frame behind its input", 1, 3000, 0, 3001},
+        {"output one frame ahead of its input", 0, 3000, 1, 2999},
+        {"outputs crossing the other input at an offset", 0, 3000, 2995, 5},
+        {"both outputs in one place", 0, 3000, 1500, 1500},
+    };
+    constexpr int kFrames = 2000;
+    for (const auto& layout : layouts) {
+        for (const bool useFloat : {true, false}) {
+            auto fast = seededEngine(11u, 22u);
+            auto slow = std::make_unique<reference::EngineState>();
+            reference::initialise(*slow, 11u, 22u);
+            auto run = [&](auto sample) {
+                using Sample = decltype(sample);
+                const Stereo<Sample> signal = noise<Sample>(3000, 5);
+                std::vector<Sample> memoryFast(6000), memorySlow(6000);
+                for (std::size_t i = 0; i < 3000; ++i) {
+                    memoryFast[i] = memorySlow[i] = signal.left[i];
+                    memoryFast[3000 + i] = memorySlow[3000 + i] = signal.right[i];
+                }
+                const BlockControls controls = deriveBlockControls(kDefaultParameters, 48000.0f);
+                auto buffers = [&](std::vector<Sample>& memory, const Sample*(&in)[2], Sample*(&out)[2]) {
+                    in[0] = memory.data() + layout.in0;
+                    in[1] = memory.data() + layout.in1;
+                    out[0] = memory.data() + layout.out0;
+                    out[1] = memory.data() + layout.out1;
+                };
+                const Sample* inFast[2];
+                Sample* outFast[2];
+                const Sample* inSlow[2];
+                Sample* outSlow[2];
+                buffers(memoryFast, inFast, outFast);
+                buffers(memorySlow, inSlow, outSlow);
+                runSampleLoop<Sample>(*fast, controls, inFast, outFast, kFrames);
+                reference::runSampleLoop<Sample>(*slow, controls, inSlow, outSlow, kFrames);
+                return std::memcmp(memoryFast.data(), memorySlow.data(), memoryFast.size() * sizeof(Sample)) == 0;
+            };
+            EXPECT_TRUE(useFloat ? run(0.0f) : run(0.0)) << layout.name << (useFloat ? ", float" : ", double");
+            EXPECT_TRUE(sameState(*fast, *slow)) << layout.name;
+        }
+    }
+}
