@@ -52,6 +52,7 @@ inline void advanceCursors(GridCursors& cursors, std::uint32_t (&before)[kLineCo
         return _mm_setr_epi32(static_cast<int>(cellOffset(a)), static_cast<int>(cellOffset(b)),
                               static_cast<int>(cellOffset(c)), static_cast<int>(cellOffset(d)));
     };
+#pragma GCC unroll 4
     for (int q = 0; q < kLineCount; q += 4) {
         const __m128i first = offsets(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
         const __m128i last =
@@ -73,9 +74,13 @@ inline Pair traverse(GridCell* cells, const std::uint32_t (&before)[kLineCount],
                      Quad<Pair>& values)
 {
     Quad<Pair> read{};
+    // Unrolled whatever the optimisation level, so that every line's place is a constant.
+#pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
         const StageLines& lines = traversal[stage];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) store(cellAt(cells, before[lines[k]]).*lanes, values[k]);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) read[k] = load(cellAt(cells, after.offset[lines[k]]).*lanes);
         values = mixStage(read);
     }
@@ -105,16 +110,20 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feed
 
     // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
     Quad<Pair> row;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
     const Pair rowSum = traverse<rowTraversal, &GridCell::row>(n.cells, before, n.cursors, row);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
     reloadOffsets();
     Quad<Pair> column;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
     const Pair columnSum = traverse<columnTraversal, &GridCell::column>(n.cells, before, n.cursors, column);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
 
     return {eighth * rowSum, eighth * columnSum};
