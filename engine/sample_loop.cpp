@@ -114,6 +114,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
         // Guard and gather; the noise states advance here, once per frame, after the guard read them.
         int steps = 0;
+#pragma GCC unroll 2
         for (std::int32_t i = start; i < end; ++i) {
             const Pair in = lanes::guardInput(readFrame(inL, inR, i), noise);
             noise.advance();
@@ -133,6 +134,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
         // Interpolate, smooth, mix and finish, taking the shaped points where the clock fires again.
         int step = 0;
+#pragma GCC unroll 2
         for (std::int32_t i = start; i < end; ++i) {
             phases = phases + increments;
             const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
@@ -143,7 +145,9 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                 history0 = chunk.stepInput[step++];
             }
 
-            const Pair derezPosition = _mm_unpacklo_pd(phases * spans, phases * spans);
+            // Both positions at once; a "Filter" step restarts its clock, and 0 x span is 0.
+            Pair positions = phases * spans;
+            const Pair derezPosition = _mm_unpacklo_pd(positions, positions);
             const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
             filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
             if (fired & 2) {
@@ -152,9 +156,10 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                 filter0 = filterAccum;
                 filterAccum = zero;
                 phases = _mm_move_sd(zero, phases);
+                positions = _mm_move_sd(zero, positions);
             }
 
-            const Pair filterPosition = _mm_unpackhi_pd(phases * spans, phases * spans);
+            const Pair filterPosition = _mm_unpackhi_pd(positions, positions);
             const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
             const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
             if constexpr (std::is_same_v<Sample, float>)
@@ -165,6 +170,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
         // The float path's output stage on its own, so that its constants need no registers above.
         if constexpr (std::is_same_v<Sample, float>) {
+#pragma GCC unroll 2
             for (std::int32_t i = start; i < end; ++i)
                 writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
         }
