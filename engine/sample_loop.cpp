@@ -89,6 +89,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     Sample* const outL = outputs[0];
     Sample* const outR = outputs[1];
     const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
+    s.network.settle();
 
     Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
     Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);

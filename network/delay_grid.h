@@ -76,8 +76,3 @@ inline std::uint32_t advancedOffset(std::uint32_t offset, int line)
     const std::uint32_t next = offset + sizeof(GridCell);
     return next > cellOffset(lineStart[line + 1] - 1) ? cellOffset(lineStart[line]) : next;
 }
-
-inline GridCell& cellAt(GridCell* cells, std::uint32_t offset)
-{
-    return *reinterpret_cast<GridCell*>(reinterpret_cast<char*>(cells) + offset);
-}

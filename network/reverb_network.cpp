@@ -2,10 +2,22 @@
 
 #include "network/exact_arithmetic.h"
 
+#include <algorithm>
+#include <iterator>
+
 void ReverbNetwork::clear()
 {
-    for (GridCell& cell : cells) cell = GridCell{};
+    std::fill(std::begin(storage), std::end(storage), 0.0);
+    shift = alignedShift();
     for (int line = 0; line < kLineCount; ++line) cursors.offset[line] = initialOffset(line);
     for (int k = 0; k < 4; ++k)
         rowFeedback[k][0] = rowFeedback[k][1] = columnFeedback[k][0] = columnFeedback[k][1] = 0.0;
+}
+
+void ReverbNetwork::moveCells()
+{
+    const std::uint32_t wanted = alignedShift();
+    char* bytes = reinterpret_cast<char*>(storage);
+    std::memmove(bytes + wanted, bytes + shift, kCellCount * sizeof(GridCell));
+    shift = wanted;
 }

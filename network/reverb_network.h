@@ -18,14 +18,49 @@
 #include "network/lanes.h"
 #include "network/mix_stage.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The cells start at a 32-byte boundary, so that no access straddles a cache line, wherever the
+// record lies (its host allocates it with no more than 8-byte alignment, 16 at best): `shift`
+// says where within `storage` they start. A copy of the record that lands on another boundary
+// finds its cells moved into place by settle(), so the record stays a plain, copyable value.
 struct ReverbNetwork {
-    GridCell cells[kCellCount];
+    static constexpr std::size_t kCellDoubles = sizeof(GridCell) / sizeof(double);
+    double storage[(kCellCount + 1) * kCellDoubles];
+    std::uint32_t shift;  // bytes, 0 to 24
     GridCursors cursors;
     double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
     double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
 
     // Silent lines and feedback, every position at 1.
     void clear();
+
+    // The cells to a 32-byte boundary if the record has moved since they were placed.
+    void settle()
+    {
+        if (alignedShift() != shift) moveCells();
+    }
+
+    char* cellBase() { return reinterpret_cast<char*>(storage) + shift; }
+
+    // One cell by its byte offset (as GridCursors hold them), copied out or in.
+    GridCell cellAt(std::uint32_t offset) const
+    {
+        GridCell cell;
+        std::memcpy(&cell, reinterpret_cast<const char*>(storage) + shift + offset, sizeof cell);
+        return cell;
+    }
+    void setCell(std::uint32_t offset, const GridCell& cell) { std::memcpy(cellBase() + offset, &cell, sizeof cell); }
+
+private:
+    std::uint32_t alignedShift() const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage);
+        return static_cast<std::uint32_t>((0u - address) & (sizeof(GridCell) - 1));
+    }
+    void moveCells();
 };
 
 // Each grid's last-stage sum over 8, in lanes: row (rowOutL, rowOutR), column (colOutL, colOutR).
@@ -66,11 +101,16 @@ inline void advanceCursors(GridCursors& cursors, std::uint32_t (&before)[kLineCo
     }
 }
 
+inline double* pairAt(char* cells, std::uint32_t offset)
+{
+    return reinterpret_cast<double*>(cells + offset);
+}
+
 // Both grids of a traversal in one lane pair: each stage writes its four lines at the old
 // positions, then reads them at the new ones (every line holds at least four values, so no read
 // sees this step's write) and mixes them into the next stage's values.
-template <const Traversal& traversal, double (GridCell::*lanes)[2]>
-inline Pair traverse(GridCell* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
+template <const Traversal& traversal, std::size_t lanes>
+inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
                      Quad<Pair>& values)
 {
     Quad<Pair> read{};
@@ -79,9 +119,9 @@ inline Pair traverse(GridCell* cells, const std::uint32_t (&before)[kLineCount],
     for (int stage = 0; stage < 4; ++stage) {
         const StageLines& lines = traversal[stage];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) store(cellAt(cells, before[lines[k]]).*lanes, values[k]);
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells, before[lines[k]] + lanes), values[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = load(cellAt(cells, after.offset[lines[k]]).*lanes);
+        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells, after.offset[lines[k]] + lanes));
         values = mixStage(read);
     }
     return stageSum(read);
@@ -113,7 +153,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feed
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
-    const Pair rowSum = traverse<rowTraversal, &GridCell::row>(n.cells, before, n.cursors, row);
+    const Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
 
@@ -122,7 +162,8 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feed
     Quad<Pair> column;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
-    const Pair columnSum = traverse<columnTraversal, &GridCell::column>(n.cells, before, n.cursors, column);
+    const Pair columnSum =
+        traverse<columnTraversal, offsetof(GridCell, column)>(n.cellBase(), before, n.cursors, column);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
 

@@ -64,14 +64,15 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
         std::uint32_t before[kLineCount];
         detail::advanceCursors(network->cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
-            GridCell& written = cellAt(network->cells, before[line]);
+            GridCell written;
             for (int lane = 0; lane < 2; ++lane) {
                 written.row[lane] = value(line, lane, step);
                 written.column[lane] = -value(line, lane, step);
             }
+            network->setCell(before[line], written);
         }
         for (int line = 0; line < kLineCount; ++line) {
-            const GridCell& read = cellAt(network->cells, network->cursors.offset[line]);
+            const GridCell read = network->cellAt(network->cursors.offset[line]);
             const int delay = lineLength[line] - 1;
             for (int lane = 0; lane < 2; ++lane) {
                 const double expected = step >= delay ? value(line, lane, step - delay) : 0.0;

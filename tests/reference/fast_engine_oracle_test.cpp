@@ -54,7 +54,7 @@ bool sameBits(const T& a, const T& b)
             return differs("counter of line " + std::to_string(line));
     }
     for (int cell = 0; cell < kCellCount; ++cell) {
-        const GridCell& c = n.cells[cell];
+        const GridCell c = n.cellAt(cellOffset(cell));
         if (!sameBits(c.row[0], r.gridRowL.samples[cell]) || !sameBits(c.row[1], r.gridRowR.samples[cell]) ||
             !sameBits(c.column[0], r.gridColL.samples[cell]) || !sameBits(c.column[1], r.gridColR.samples[cell]))
             return differs("grid cell " + std::to_string(cell));
@@ -271,5 +271,30 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
             EXPECT_TRUE(useFloat ? run(0.0f) : run(0.0)) << layout.name << (useFloat ? ", float" : ", double");
             EXPECT_TRUE(sameState(*fast, *slow)) << layout.name;
         }
+    }
+}
+
+// The state is a plain value: a copy anywhere in memory (at each 8-byte step of a 32-byte
+// boundary) carries on exactly as the original does.
+TEST(FastEngine, ACopiedStateCarriesOnWhereverItLies)
+{
+    auto original = seededEngine(7u, 9u);
+    const Stereo<double> in = noise<double>(3000, 8);
+    processBlock(*original, kDefaultParameters, 48000.0f, slice(in, 0, 1000));
+    for (std::size_t misalign = 0; misalign < 32; misalign += 8) {
+        std::vector<double> room(sizeof(EngineState) / sizeof(double) + 8);
+        void* place = reinterpret_cast<char*>(room.data()) + misalign;
+        std::memcpy(place, original.get(), sizeof(EngineState));
+        auto* copy = static_cast<EngineState*>(place);
+        auto again = std::make_unique<EngineState>(*original);
+        const Stereo<double> expected = processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 1000, 3000));
+        EXPECT_EQ(processBlock(*copy, kDefaultParameters, 48000.0f, slice(in, 1000, 3000)), expected)
+            << "copy " << misalign << " bytes off";
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy->network.cellBase()) % sizeof(GridCell), 0u);
+        // And back again, moved once more.
+        auto back = std::make_unique<EngineState>();
+        std::memcpy(static_cast<void*>(back.get()), copy, sizeof(EngineState));
+        EXPECT_EQ(processBlock(*back, kDefaultParameters, 48000.0f, slice(in, 0, 500)),
+                  processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 0, 500)));
     }
 }
