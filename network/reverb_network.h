@@ -119,9 +119,9 @@ inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], con
     for (int stage = 0; stage < 4; ++stage) {
         const StageLines& lines = traversal[stage];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells, before[lines[k]] + lanes), values[k]);
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells + lanes, before[lines[k]]), values[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells, after.offset[lines[k]] + lanes));
+        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells + lanes, after.offset[lines[k]]));
         values = mixStage(read);
     }
     return stageSum(read);
