@@ -18,6 +18,8 @@ void ReverbNetwork::moveCells()
 {
     const std::uint32_t wanted = alignedShift();
     char* bytes = reinterpret_cast<char*>(storage);
-    std::memmove(bytes + wanted, bytes + shift, kCellCount * sizeof(GridCell));
+    // A shift out of its range (a record never cleared) is taken as none, so the move stays inside.
+    const std::uint32_t from = shift < sizeof(GridCell) ? shift : 0;
+    std::memmove(bytes + wanted, bytes + from, kCellCount * sizeof(GridCell));
     shift = wanted;
 }
