@@ -76,7 +76,7 @@ std::string opcodeName(VstInt32 opcode)
     }
 }
 
-NoiseInput::NoiseInput(int blockCount) : blocks(blockCount)
+NoiseInput::NoiseInput(int blockCount, double level) : blocks(blockCount)
 {
     const auto frames = static_cast<std::size_t>(blockCount) * kBenchBlock;
     floatL.resize(frames);
@@ -84,7 +84,7 @@ NoiseInput::NoiseInput(int blockCount) : blocks(blockCount)
     doubleL.resize(frames);
     doubleR.resize(frames);
     std::uint32_t lcg = 12345u;
-    auto next = [&] { return 0.5 * (((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0); };
+    auto next = [&] { return level * (((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0); };
     for (std::size_t i = 0; i < frames; ++i) {
         floatL[i] = static_cast<float>(next());
         floatR[i] = static_cast<float>(next());
@@ -93,7 +93,7 @@ NoiseInput::NoiseInput(int blockCount) : blocks(blockCount)
     }
 }
 
-std::unique_ptr<BenchPlugin> BenchPlugin::open(const std::string& path, std::string* error)
+std::unique_ptr<BenchPlugin> BenchPlugin::open(const std::string& path, std::string* error, float rate)
 {
     std::unique_ptr<BenchPlugin> plugin(new BenchPlugin());
     plugin->library = PluginLibrary::load(path, error);
@@ -118,7 +118,7 @@ std::unique_ptr<BenchPlugin> BenchPlugin::open(const std::string& path, std::str
         return nullptr;
     }
     plugin->hosted->record().resvd1 = plugin->slot + 1;
-    plugin->hosted->setSampleRate(kBenchRate);
+    plugin->hosted->setSampleRate(rate);
     plugin->hosted->setBlockSize(kBenchBlock);
     plugin->hosted->resume();
     slotOpening = -1;
@@ -148,41 +148,51 @@ void BenchPlugin::startProcessing()
 }
 
 template <typename Sample>
-HostedBlock<Sample>::HostedBlock(BenchPlugin& plugin, const NoiseInput& input) : plugin(plugin), input(input)
+HostedBlock<Sample>::HostedBlock(BenchPlugin& plugin, const NoiseInput& input, int blockFrames)
+    : plugin(plugin), input(input), blockFrames(blockFrames), callFrames(std::max(blockFrames, kBenchBlock))
 {
     const AEffect& record = plugin.effect().record();
-    inputs.assign(static_cast<std::size_t>(std::max(record.numInputs, 2)), std::vector<Sample>(kBenchBlock));
-    outputs.assign(static_cast<std::size_t>(std::max(record.numOutputs, 2)), std::vector<Sample>(kBenchBlock));
+    const auto frames = static_cast<std::size_t>(callFrames);
+    inputs.assign(static_cast<std::size_t>(std::max(record.numInputs, 2)), std::vector<Sample>(frames));
+    outputs.assign(static_cast<std::size_t>(std::max(record.numOutputs, 2)), std::vector<Sample>(frames));
     for (auto& channel : inputs) inputPointers.push_back(channel.data());
     for (auto& channel : outputs) outputPointers.push_back(channel.data());
+    in = inputPointers;
+    out = outputPointers;
 }
 
 template <typename Sample>
-void HostedBlock<Sample>::loadInput()
+void HostedBlock<Sample>::loadInput(std::size_t frames)
 {
-    const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
-    cursor = (cursor + 1) % input.blocks;
-    const Sample* left;
-    const Sample* right;
-    if constexpr (std::is_same_v<Sample, float>) {
-        left = input.floatL.data() + offset;
-        right = input.floatR.data() + offset;
-    } else {
-        left = input.doubleL.data() + offset;
-        right = input.doubleR.data() + offset;
+    const std::size_t total = static_cast<std::size_t>(input.blocks) * kBenchBlock;
+    const bool stereo = plugin.effect().record().numInputs >= 2;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t at = (cursor + i) % total;
+        if constexpr (std::is_same_v<Sample, float>) {
+            inputs[0][i] = input.floatL[at];
+            if (stereo) inputs[1][i] = input.floatR[at];
+        } else {
+            inputs[0][i] = input.doubleL[at];
+            if (stereo) inputs[1][i] = input.doubleR[at];
+        }
     }
-    std::copy(left, left + kBenchBlock, inputs[0].begin());
-    if (plugin.effect().record().numInputs >= 2) std::copy(right, right + kBenchBlock, inputs[1].begin());
+    cursor = (cursor + frames) % total;
 }
 
 template <typename Sample>
 void HostedBlock<Sample>::process()
 {
-    loadInput();  // a host copies its input into the plug-in's buffers too; 2 x 512 samples
-    if constexpr (std::is_same_v<Sample, float>)
-        plugin.effect().processReplacing(inputPointers.data(), outputPointers.data(), kBenchBlock);
-    else
-        plugin.effect().processDoubleReplacing(inputPointers.data(), outputPointers.data(), kBenchBlock);
+    loadInput(static_cast<std::size_t>(callFrames));  // a host copies its input into the plug-in's buffers too
+    std::copy(inputPointers.begin(), inputPointers.end(), in.begin());
+    std::copy(outputPointers.begin(), outputPointers.end(), out.begin());
+    for (int done = 0; done < callFrames; done += blockFrames) {
+        if constexpr (std::is_same_v<Sample, float>)
+            plugin.effect().processReplacing(in.data(), out.data(), blockFrames);
+        else
+            plugin.effect().processDoubleReplacing(in.data(), out.data(), blockFrames);
+        for (auto& p : in) p += blockFrames;
+        for (auto& p : out) p += blockFrames;
+    }
 }
 
 template <typename Sample>
@@ -191,7 +201,7 @@ double HostedBlock<Sample>::outputRms() const
     double sum = 0.0;
     for (int c = 0; c < 2; ++c)
         for (const Sample v : outputs[static_cast<std::size_t>(c)]) sum += static_cast<double>(v) * v;
-    return std::sqrt(sum / (2.0 * kBenchBlock));
+    return std::sqrt(sum / (2.0 * callFrames));
 }
 
 template class HostedBlock<float>;

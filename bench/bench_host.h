@@ -26,10 +26,10 @@ struct CallbackLog {
     std::map<VstInt32, std::uint64_t> processing;
 };
 
-// Stereo noise (level 0.5, fixed seed) in both sample types, the same values in each, cut into
-// host blocks that the contenders cycle through.
+// Stereo noise (level 0.5 by default, 0 for digital silence; fixed seed) in both sample types, the
+// same values in each, `blocks` x kBenchBlock frames that the contenders cycle through.
 struct NoiseInput {
-    explicit NoiseInput(int blocks);
+    explicit NoiseInput(int blocks, double level = 0.5);
     int blocks;
     std::vector<float> floatL, floatR;
     std::vector<double> doubleL, doubleR;
@@ -39,7 +39,7 @@ class BenchPlugin {
 public:
     // Null, with the reason in `error`, if the file does not load or declines to open. Tries the
     // entry point VSTPluginMain, then main.
-    static std::unique_ptr<BenchPlugin> open(const std::string& path, std::string* error);
+    static std::unique_ptr<BenchPlugin> open(const std::string& path, std::string* error, float rate = kBenchRate);
     ~BenchPlugin();
 
     HostedEffect& effect() { return *hosted; }
@@ -60,23 +60,28 @@ private:
     int slot = -1;
 };
 
-// One plug-in instance's block as a contender: its own channel buffers (as many as the plug-in
+// One plug-in instance's work as a contender: its own channel buffers (as many as the plug-in
 // declares, at least two each way), noise into the first two inputs (the first only, for a mono
-// input), both processing calls at kBenchBlock frames.
+// input). Each call processes framesPerCall() frames, kBenchBlock or one host block if longer, in
+// host blocks of `blockFrames`, through either processing call.
 template <typename Sample>
 class HostedBlock {
 public:
-    HostedBlock(BenchPlugin& plugin, const NoiseInput& input);
+    HostedBlock(BenchPlugin& plugin, const NoiseInput& input, int blockFrames = kBenchBlock);
     void process();
     double outputRms() const;
+    int framesPerCall() const { return callFrames; }
 
 private:
-    void loadInput();
+    void loadInput(std::size_t frames);
     BenchPlugin& plugin;
     const NoiseInput& input;
-    int cursor = 0;
+    int blockFrames;
+    int callFrames;
+    std::size_t cursor = 0;
     std::vector<std::vector<Sample>> inputs, outputs;
     std::vector<Sample*> inputPointers, outputPointers;
+    std::vector<Sample*> in, out;  // walking through the call's host blocks
 };
 
 std::string opcodeName(VstInt32 opcode);

@@ -8,8 +8,11 @@
 void runInterleaved(std::vector<Contender>& contenders, const RunShape& shape)
 {
     using Clock = std::chrono::steady_clock;
+    auto calls = [](const Contender& c, int standardBlocks) {
+        return std::max(1, standardBlocks * kStandardFrames / std::max(1, c.framesPerCall));
+    };
     for (Contender& c : contenders) {
-        for (int b = 0; b < shape.warmupBlocks; ++b) c.processBlock();
+        for (int b = 0, n = calls(c, shape.warmupBlocks); b < n; ++b) c.processBlock();
         c.nsPerBlock.clear();
         c.nsPerBlock.reserve(static_cast<std::size_t>(shape.rounds));
     }
@@ -18,11 +21,12 @@ void runInterleaved(std::vector<Contender>& contenders, const RunShape& shape)
         for (std::size_t k = 0; k < count; ++k) {
             Contender& c = contenders[(k + static_cast<std::size_t>(round)) % count];
             c.processBlock();
+            const int n = calls(c, shape.blocksPerSample);
             const auto start = Clock::now();
-            for (int b = 0; b < shape.blocksPerSample; ++b) c.processBlock();
+            for (int b = 0; b < n; ++b) c.processBlock();
             const auto stop = Clock::now();
             const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-            c.nsPerBlock.push_back(ns / shape.blocksPerSample);
+            c.nsPerBlock.push_back(ns / n * kStandardFrames / c.framesPerCall);
         }
     }
 }

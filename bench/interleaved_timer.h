@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
+// Times are reported per this many frames, whatever a contender processes per call.
+constexpr int kStandardFrames = 512;
+
 struct Contender {
-    std::string id;                      // short, for the command line
-    std::string name;                    // for the table
-    std::function<void()> processBlock;  // one host block, input and output buffers its own
-    std::function<double()> outputRms;   // of the last block processed: shows it really ran
-    std::vector<double> nsPerBlock;      // one entry per round
+    std::string id;                       // short, for the command line
+    std::string name;                     // for the table
+    std::function<void()> processBlock;   // one host block, input and output buffers its own
+    std::function<double()> outputRms;    // of the last block processed: shows it really ran
+    std::vector<double> nsPerBlock;       // one entry per round, per kStandardFrames frames
+    int framesPerCall = kStandardFrames;  // what one processBlock processes
 };
 
 struct RunShape {
     int rounds = 61;
-    int blocksPerSample = 94;  // timed blocks per contender per round
-    int warmupBlocks = 188;    // untimed, per contender, before the first round
+    int blocksPerSample = 94;  // timed standard blocks per contender per round
+    int warmupBlocks = 188;    // untimed standard blocks, per contender, before the first round
 };
 
 // Runs every contender `warmupBlocks` untimed blocks, then `rounds` rounds. In each round each

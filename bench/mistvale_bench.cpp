@@ -4,11 +4,12 @@
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
 //   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...
-//                  [--no-peers] [--list] [--profile ID SECONDS]
+//                  [--no-peers] [--list] [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
-// callgrind) and prints no timing.
+// callgrind) and prints no timing. --summary writes the headline figures as "key value" lines,
+// for bench/run.sh to put into bench/README.md.
 
 #include "bench/bench_host.h"
 #include "bench/interleaved_timer.h"
@@ -114,9 +115,9 @@ public:
                 accumL += left[i] * controls.inputGain * controls.derezIncrement;
                 accumR += right[i] * controls.inputGain * controls.derezIncrement;
             }
-            const NetworkOutputs out = networkStep(*network, accumL, accumR, controls.feedbackGain);
-            sum += out.rowOutL * out.rowOutL + out.rowOutR * out.rowOutR + out.colOutL * out.colOutL +
-                   out.colOutR * out.colOutR;
+            const NetworkOutputs out = networkStep(*network, pairOf(accumL, accumR), controls.feedbackGain);
+            const Pair energy = out.row * out.row + out.column * out.column;
+            sum += leftLane(energy) + rightLane(energy);
         }
         lastRms = std::sqrt(sum / (4.0 * std::max(steps, 1)));
     }
@@ -179,13 +180,14 @@ struct Options {
     bool list = false;
     std::string profileId;
     double profileSeconds = 0.0;
+    std::string summary;
 };
 
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
                  "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
-                 "                      [--no-peers] [--list] [--profile ID SECONDS]\n");
+                 "                      [--no-peers] [--list] [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
 
@@ -216,7 +218,9 @@ Options parseOptions(int argc, char** argv)
         else if (a == "--profile") {
             o.profileId = value();
             o.profileSeconds = std::atof(value().c_str());
-        } else
+        } else if (a == "--summary")
+            o.summary = value();
+        else
             usage();
     }
     if (!o.peersGiven) o.peers = defaultPeers();
@@ -248,39 +252,103 @@ const Contender* findContender(const std::vector<Contender>& contenders, const s
     return nullptr;
 }
 
+const Contender& contender(const std::vector<Contender>& contenders, const std::string& id)
+{
+    return *findContender(contenders, id);
+}
+
+double medianRatio(const std::vector<Contender>& contenders, const std::string& numerator,
+                   const std::string& denominator)
+{
+    return quartilesOf(pairedRatios(contender(contenders, numerator), contender(contenders, denominator))).median;
+}
+
+// Each block timed on its own, `passes` times over the same run of blocks; per block position the
+// fastest pass counts, so that a preemption by another job on the machine is not taken for a slow
+// block, while a block that is slow every time (more network steps, say) still is.
+struct BlockSpread {
+    double median, worst;
+};
+
+template <typename Block>
+BlockSpread blockSpread(Block& block, int blocks, int passes)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> fastest(static_cast<std::size_t>(blocks), 1e300);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int b = 0; b < blocks; ++b) {
+            const auto start = Clock::now();
+            block.process();
+            const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            fastest[static_cast<std::size_t>(b)] = std::min(fastest[static_cast<std::size_t>(b)], ns);
+        }
+    }
+    const Quartiles q = quartilesOf(fastest);
+    return {q.median, *std::max_element(fastest.begin(), fastest.end())};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const Options options = parseOptions(argc, argv);
     const NoiseInput input(188);  // about 2 s of audio, cycled
+    const NoiseInput silence(188, 0.0);
     const ParameterValues defaults = defaultParameters();
 
-    std::string error;
-    std::unique_ptr<BenchPlugin> mistvaleFloat = BenchPlugin::open(options.plugin, &error);
-    if (!mistvaleFloat) {
-        std::fprintf(stderr, "cannot open %s: %s\n", options.plugin.c_str(), error.c_str());
-        return 1;
-    }
-    std::unique_ptr<BenchPlugin> mistvaleDouble = BenchPlugin::open(options.plugin, &error);
-    if (!mistvaleDouble || !mistvaleDouble->canDoubleReplacing()) {
-        std::fprintf(stderr, "cannot open a second instance of %s with a double path\n", options.plugin.c_str());
-        return 1;
-    }
-
-    struct DerezInstance {
-        float derez;
+    // Mistvale instances: the defaults through both processing calls, then one setting changed
+    // at a time (a parameter, the input, the sample rate or the host's block size), float path.
+    struct Variant {
+        std::string id, name;
+        bool doublePath = false;
+        int parameter = -1;
+        float value = 0.0f;
+        const NoiseInput* signal = nullptr;
+        float rate = kBenchRate;
+        int block = kBenchBlock;
         std::unique_ptr<BenchPlugin> plugin;
     };
-    std::vector<DerezInstance> derezInstances;
+    std::vector<Variant> variants;
+    auto variant = [&](const std::string& id, const std::string& name) -> Variant& {
+        variants.push_back({});
+        variants.back().id = id;
+        variants.back().name = "Mistvale plug-in, " + name;
+        variants.back().signal = &input;
+        return variants.back();
+    };
+    variant("plugin-float", "float");
+    variant("plugin-double", "double").doublePath = true;
+    variant("silence-float", "float, silence").signal = &silence;
+    {
+        Variant& v = variant("silence-double", "double, silence");
+        v.signal = &silence;
+        v.doublePath = true;
+    }
+    {
+        Variant& v = variant("replace-1", "float, Replace 1");
+        v.parameter = 0;
+        v.value = 1.0f;
+    }
+    variant("rate-96k", "float, 96 kHz").rate = 96000.0f;
+    variant("block-32", "float, 32-frame blocks").block = 32;
+    variant("block-4096", "float, 4096-frame blocks").block = 4096;
     for (const float derez : {0.5f, 0.25f, 0.0f}) {
-        DerezInstance instance{derez, BenchPlugin::open(options.plugin, &error)};
-        if (!instance.plugin) {
-            std::fprintf(stderr, "cannot open %s: %s\n", options.plugin.c_str(), error.c_str());
+        char id[32], name[64];
+        std::snprintf(id, sizeof id, "derez-%.2f", derez);
+        std::snprintf(name, sizeof name, "float, Derez %.2f", derez);
+        Variant& v = variant(id, name);
+        v.parameter = kDerezIndex;
+        v.value = derez;
+    }
+    std::string error;
+    for (Variant& v : variants) {
+        v.plugin = BenchPlugin::open(options.plugin, &error, v.rate);
+        if (!v.plugin || (v.doublePath && !v.plugin->canDoubleReplacing())) {
+            std::fprintf(stderr, "cannot open %s%s: %s\n", options.plugin.c_str(),
+                         v.doublePath ? " with a double path" : "", error.c_str());
             return 1;
         }
-        instance.plugin->effect().setParameter(kDerezIndex, derez);
-        derezInstances.push_back(std::move(instance));
+        if (v.parameter >= 0) v.plugin->effect().setParameter(v.parameter, v.value);
     }
 
     std::vector<std::unique_ptr<BenchPlugin>> peers;
@@ -297,22 +365,21 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<HostedBlock<float>>> floatBlocks;
     std::vector<std::unique_ptr<HostedBlock<double>>> doubleBlocks;
     std::vector<Contender> contenders;
-    auto addHostedFloat = [&](const std::string& id, const std::string& name, BenchPlugin& plugin) {
-        floatBlocks.push_back(std::make_unique<HostedBlock<float>>(plugin, input));
-        HostedBlock<float>* block = floatBlocks.back().get();
-        contenders.push_back({id, name, [block] { block->process(); }, [block] { return block->outputRms(); }, {}});
+    auto addHosted = [&](const std::string& id, const std::string& name, BenchPlugin& plugin, const NoiseInput& in,
+                         bool doublePath, int block) {
+        if (doublePath) {
+            doubleBlocks.push_back(std::make_unique<HostedBlock<double>>(plugin, in, block));
+            HostedBlock<double>* b = doubleBlocks.back().get();
+            contenders.push_back(
+                {id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
+        } else {
+            floatBlocks.push_back(std::make_unique<HostedBlock<float>>(plugin, in, block));
+            HostedBlock<float>* b = floatBlocks.back().get();
+            contenders.push_back(
+                {id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
+        }
     };
-
-    addHostedFloat("plugin-float", "Mistvale plug-in, float", *mistvaleFloat);
-    doubleBlocks.push_back(std::make_unique<HostedBlock<double>>(*mistvaleDouble, input));
-    {
-        HostedBlock<double>* block = doubleBlocks.back().get();
-        contenders.push_back({"plugin-double",
-                              "Mistvale plug-in, double",
-                              [block] { block->process(); },
-                              [block] { return block->outputRms(); },
-                              {}});
-    }
+    for (Variant& v : variants) addHosted(v.id, v.name, *v.plugin, *v.signal, v.doublePath, v.block);
     EngineBlock<float> engineFloat(input, defaults);
     EngineBlock<double> engineDouble(input, defaults);
     contenders.push_back({"engine-float",
@@ -325,12 +392,6 @@ int main(int argc, char** argv)
                           [&] { engineDouble.process(); },
                           [&] { return engineDouble.outputRms(); },
                           {}});
-    for (DerezInstance& instance : derezInstances) {
-        char id[32], name[64];
-        std::snprintf(id, sizeof id, "derez-%.2f", instance.derez);
-        std::snprintf(name, sizeof name, "Mistvale plug-in, float, Derez %.2f", instance.derez);
-        addHostedFloat(id, name, *instance.plugin);
-    }
     const double defaultSteps = networkStepsPerBlock(defaults.derez);
     NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)));
     {
@@ -340,10 +401,9 @@ int main(int argc, char** argv)
             {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
     }
     for (std::size_t p = 0; p < peers.size(); ++p)
-        addHostedFloat("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p]);
+        addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
-    for (auto* plugin : {mistvaleFloat.get(), mistvaleDouble.get()}) plugin->startProcessing();
-    for (DerezInstance& instance : derezInstances) instance.plugin->startProcessing();
+    for (Variant& v : variants) v.plugin->startProcessing();
     for (auto& peer : peers) peer->startProcessing();
 
     if (options.list) {
@@ -358,12 +418,13 @@ int main(int argc, char** argv)
             return 2;
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.profileSeconds);
-        long blocks = 0;
+        long frames = 0;
         while (std::chrono::steady_clock::now() < end) {
             for (int b = 0; b < 64; ++b) chosen->processBlock();
-            blocks += 64;
+            frames += 64L * chosen->framesPerCall;
         }
-        std::printf("%s: %ld blocks, output rms %.4g\n", chosen->name.c_str(), blocks, chosen->outputRms());
+        std::printf("%s: %ld frames, %ld blocks, output rms %.4g\n", chosen->name.c_str(), frames, frames / kBenchBlock,
+                    chosen->outputRms());
         return 0;
     }
 
@@ -372,18 +433,19 @@ int main(int argc, char** argv)
     shape.blocksPerSample = std::max(1, static_cast<int>(std::lround(options.seconds / kBlockSeconds)));
     shape.warmupBlocks = std::max(0, static_cast<int>(std::lround(options.warmup / kBlockSeconds)));
 
-    std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters\n",
+    std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters, unless "
+                "named\n",
                 static_cast<double>(kBenchRate), kBenchBlock);
-    std::printf("%zu contenders interleaved: %d rounds x %d timed blocks (%.2f s of audio) each, after %d warm-up "
-                "blocks\n\n",
-                contenders.size(), shape.rounds, shape.blocksPerSample, shape.blocksPerSample * kBlockSeconds,
-                shape.warmupBlocks);
+    std::printf("%zu contenders interleaved: %d rounds x %.2f s of audio each, after %.2f s of warm-up\n\n",
+                contenders.size(), shape.rounds, shape.blocksPerSample * kBlockSeconds,
+                shape.warmupBlocks * kBlockSeconds);
     std::fflush(stdout);
     const auto started = std::chrono::steady_clock::now();
     runInterleaved(contenders, shape);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::printf("  %-44s %-14s %-21s %10s %10s\n", "contender", "id", "us/block [q1 .. q3]", "x realtime", "out rms");
+    std::printf("  %-44s %-14s %-21s %10s %10s\n", "contender", "id", "us/512 frames [q1..q3]", "x realtime",
+                "out rms");
     for (const Contender& c : contenders) {
         const Quartiles q = quartilesOf(c.nsPerBlock);
         char spread[64];
@@ -392,43 +454,51 @@ int main(int argc, char** argv)
                     kBlockSeconds * 1e9 / q.median, c.outputRms());
     }
 
-    const Contender& pluginFloat = *findContender(contenders, "plugin-float");
-    const Contender& pluginDouble = *findContender(contenders, "plugin-double");
-    std::printf("\nRatios: median of the per-round ratios [q1 .. q3]\n");
-    std::printf(" peer / Mistvale (time per block; above 1: Mistvale is faster)\n");
+    const Contender& pluginFloat = contender(contenders, "plugin-float");
+    std::printf("\nRatios: median of the per-round ratios [q1 .. q3], time for the same audio\n");
+    std::printf(" peer / Mistvale (above 1: Mistvale is faster)\n");
     for (std::size_t p = 0; p < peers.size(); ++p) {
         const std::string label = peers[p]->name() + " / Mistvale float";
-        printRatio(label.c_str(),
-                   pairedRatios(*findContender(contenders, "peer-" + std::to_string(p + 1)), pluginFloat));
+        printRatio(label.c_str(), pairedRatios(contender(contenders, "peer-" + std::to_string(p + 1)), pluginFloat));
     }
     if (peers.empty()) std::printf("  (no peers)\n");
-    std::printf(" float and double paths\n");
-    printRatio("plug-in: double / float", pairedRatios(pluginDouble, pluginFloat));
-    printRatio("engine direct: double / float",
-               pairedRatios(*findContender(contenders, "engine-double"), *findContender(contenders, "engine-float")));
-    std::printf(" engine direct against the plug-in entry (about 1 expected)\n");
-    printRatio("float: engine direct / plug-in", pairedRatios(*findContender(contenders, "engine-float"), pluginFloat));
-    printRatio("double: engine direct / plug-in",
-               pairedRatios(*findContender(contenders, "engine-double"), pluginDouble));
-    std::printf(" Derez (plug-in, float) against Derez 1.00 = %.1f network steps per block\n", defaultSteps);
+    std::printf(" Mistvale against itself at the defaults (plug-in, float, noise)\n");
+    const struct {
+        const char* label;
+        const char* numerator;
+        const char* denominator;
+    } ratios[] = {
+        {"double / float", "plugin-double", "plugin-float"},
+        {"engine direct: double / float", "engine-double", "engine-float"},
+        {"float: engine direct / plug-in", "engine-float", "plugin-float"},
+        {"silence / noise, float", "silence-float", "plugin-float"},
+        {"silence / noise, double", "silence-double", "plugin-double"},
+        {"Replace 1 / Replace 0.5", "replace-1", "plugin-float"},
+        {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float"},
+        {"32-frame / 512-frame blocks", "block-32", "plugin-float"},
+        {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
+    };
+    for (const auto& r : ratios)
+        printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));
+    std::printf(" Derez against Derez 1.00 = %.1f network steps per block\n", defaultSteps);
     double zeroDerezSteps = 0.0;
-    for (const DerezInstance& instance : derezInstances) {
+    for (const float derez : {0.5f, 0.25f, 0.0f}) {
         char id[32], label[96];
-        std::snprintf(id, sizeof id, "derez-%.2f", instance.derez);
-        const double steps = networkStepsPerBlock(instance.derez);
-        if (instance.derez == 0.0f) zeroDerezSteps = steps;
-        std::snprintf(label, sizeof label, "Derez %.2f (%.2f steps per block) / Derez 1.00", instance.derez, steps);
-        printRatio(label, pairedRatios(*findContender(contenders, id), pluginFloat));
+        std::snprintf(id, sizeof id, "derez-%.2f", derez);
+        const double steps = networkStepsPerBlock(derez);
+        if (derez == 0.0f) zeroDerezSteps = steps;
+        std::snprintf(label, sizeof label, "Derez %.2f (%.2f steps per block) / Derez 1.00", derez, steps);
+        printRatio(label, pairedRatios(contender(contenders, id), pluginFloat));
     }
     std::printf(" the network's share\n");
     printRatio("network alone / engine direct float",
-               pairedRatios(*findContender(contenders, "network"), *findContender(contenders, "engine-float")));
+               pairedRatios(contender(contenders, "network"), contender(contenders, "engine-float")));
 
     // A two-point fit over Derez, round by round: block time = per-frame work x frames + step
     // cost x steps. Absolute times drift with the machine, so each round gives its own fit and
     // the medians are reported; the network's share of a default block comes from the ratio.
-    const Contender& slowest = *findContender(contenders, "derez-0.00");
-    const Contender& network = *findContender(contenders, "network");
+    const Contender& slowest = contender(contenders, "derez-0.00");
+    const Contender& network = contender(contenders, "network");
     std::vector<double> perStep, perFrame, networkPerStep;
     for (std::size_t r = 0; r < pluginFloat.nsPerBlock.size(); ++r) {
         const double step = (pluginFloat.nsPerBlock[r] - slowest.nsPerBlock[r]) / (defaultSteps - zeroDerezSteps);
@@ -437,11 +507,22 @@ int main(int argc, char** argv)
         networkPerStep.push_back(network.nsPerBlock[r] / defaultSteps);
     }
     const double stepShare = 1.0 - quartilesOf(pairedRatios(slowest, pluginFloat)).median;
+    const double nsPerFrame = quartilesOf(perFrame).median, nsPerStep = quartilesOf(perStep).median;
     std::printf(
         "\nFit over Derez (median of per-round fits): %.1f ns per frame without the network, %.1f ns per\n"
         "network step with its tail shaping (%.0f%% of a default block); the network alone: %.1f ns per step.\n",
-        quartilesOf(perFrame).median, quartilesOf(perStep).median, 100.0 * stepShare,
-        quartilesOf(networkPerStep).median);
+        nsPerFrame, nsPerStep, 100.0 * stepShare, quartilesOf(networkPerStep).median);
+
+    // Worst block against the median, each block timed alone (see blockSpread).
+    HostedBlock<float> spreadFloat(*variants[0].plugin, input);
+    HostedBlock<double> spreadDouble(*variants[1].plugin, input);
+    const BlockSpread floatSpread = blockSpread(spreadFloat, 1000, 5);
+    const BlockSpread doubleSpread = blockSpread(spreadDouble, 1000, 5);
+    std::printf("\nSingle blocks (1000 blocks, fastest of 5 passes each): float median %.2f us, worst %.2f us "
+                "(%.2f x);\n  double median %.2f us, worst %.2f us (%.2f x)\n",
+                floatSpread.median / 1e3, floatSpread.worst / 1e3, floatSpread.worst / floatSpread.median,
+                doubleSpread.median / 1e3, doubleSpread.worst / 1e3, doubleSpread.worst / doubleSpread.median);
+    std::printf("Instance state: %zu bytes (EngineState), allocated once with the instance\n", sizeof(EngineState));
 
     std::printf("\nWhat each plug-in asked of the host (its callback answers version, sample rate, block size):\n");
     auto reportCallbacks = [](BenchPlugin& plugin) {
@@ -452,8 +533,38 @@ int main(int argc, char** argv)
         std::printf("    set-up: %s\n    processing: %s\n", describeCallbacks(plugin.callbacks().setup).c_str(),
                     describeCallbacks(plugin.callbacks().processing).c_str());
     };
-    reportCallbacks(*mistvaleFloat);
+    reportCallbacks(*variants[0].plugin);
     for (auto& peer : peers) reportCallbacks(*peer);
     std::printf("\nTimed run: %.1f s\n", elapsed);
+
+    if (!options.summary.empty()) {
+        FILE* out = std::fopen(options.summary.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", options.summary.c_str());
+            return 1;
+        }
+        auto put = [&](const char* key, double value) { std::fprintf(out, "%s %.6g\n", key, value); };
+        put("float_us_per_block", quartilesOf(pluginFloat.nsPerBlock).median / 1e3);
+        put("double_us_per_block", quartilesOf(contender(contenders, "plugin-double").nsPerBlock).median / 1e3);
+        for (std::size_t p = 0; p < peers.size(); ++p) {
+            std::string key = peers[p]->name();
+            for (char& ch : key)
+                if (ch == ' ') ch = '_';
+            std::fprintf(out, "peer:%s %.6g\n", key.c_str(),
+                         medianRatio(contenders, "peer-" + std::to_string(p + 1), "plugin-float"));
+        }
+        for (const auto& r : ratios) {
+            std::string key = r.numerator;
+            std::fprintf(out, "ratio:%s/%s %.6g\n", r.numerator, r.denominator,
+                         medianRatio(contenders, r.numerator, r.denominator));
+        }
+        put("ns_per_frame", nsPerFrame);
+        put("ns_per_step", nsPerStep);
+        put("network_ns_per_step", quartilesOf(networkPerStep).median);
+        put("worst_over_median_float", floatSpread.worst / floatSpread.median);
+        put("worst_over_median_double", doubleSpread.worst / doubleSpread.median);
+        put("state_bytes", static_cast<double>(sizeof(EngineState)));
+        std::fclose(out);
+    }
     return 0;
 }

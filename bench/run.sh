@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Configures a separate Release build with the benchmarks (build-bench beside the sources),
-# builds the plug-in and the benchmark program, and runs it. Arguments go to mistvale_bench,
-# e.g. bench/run.sh --rounds 15 --seconds 0.25, or bench/run.sh --no-peers; for a profile of one
-# contender: bench/run.sh --list, then perf record build-bench/bench/mistvale_bench --profile ID 5.
+# Builds and runs the benchmarks, then refreshes the results table in bench/README.md.
+#   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
+# 1. Linux: a Release build with the benchmarks (build-bench beside the sources), timed against the
+#    Dragonfly peers.
+# 2. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
+#    bench program cross-built for 32-bit and 64-bit Windows, both run under wine at the same time
+#    (two processes, so that the load of the machine hits both alike), Mistvale's DLLs alone.
+# For a profile of one contender: bench/run.sh --list, then
+#   valgrind --tool=callgrind build-bench/bench/mistvale_bench --no-peers --profile ID 2
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MISTVALE_BENCH_BUILD:-$root/build-bench}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-4}"
+readme="$root/bench/README.md"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 bash "$root/scripts/setup.sh" build bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_BENCH=ON -DMISTVALE_TESTS=OFF >/dev/null
@@ -16,4 +24,87 @@ cmake --build "$build" --target mistvale_bench -j "$jobs" >/dev/null
 if ! ls /usr/lib/lxvst/Dragonfly*.so >/dev/null 2>&1; then
   echo "note: no Dragonfly peers in /usr/lib/lxvst (apt-get install dragonfly-reverb-vst); Mistvale only" >&2
 fi
-exec "$build/bench/mistvale_bench" "$@"
+"$build/bench/mistvale_bench" --summary "$work/linux.txt" "$@"
+case " $* " in *" --list "* | *" --profile "*) exit 0 ;; esac
+
+windows=0
+if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
+  command -v i686-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  windows=1
+  for arch in i686 x86_64; do
+    dir="$build-win-$arch"
+    cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DMISTVALE_BENCH=ON -DMISTVALE_TESTS=OFF >/dev/null
+    cmake --build "$dir" --target mistvale_bench -j "$jobs" >/dev/null
+  done
+  export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d"
+  wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+  echo
+  echo "Windows DLLs under wine, 32-bit and 64-bit at the same time:"
+  for arch in i686 x86_64; do
+    wine "$build-win-$arch/bench/mistvale_bench.exe" --no-peers --rounds 31 --seconds 0.5 \
+      --summary "Z:$work/$arch.txt" </dev/null >"$work/$arch.log" 2>&1 &
+  done
+  wait
+  wineserver -k >/dev/null 2>&1 || true
+  for arch in i686 x86_64; do
+    [ -s "$work/$arch.txt" ] || { tr -d '\r' <"$work/$arch.log" >&2; echo "run.sh: the $arch bench failed" >&2; exit 1; }
+    printf '  %-7s float %s us, double %s us per 512 frames\n' "$arch" \
+      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/$arch.txt")" \
+      "$(awk '$1 == "double_us_per_block" {print $2}' "$work/$arch.txt")"
+  done
+fi
+
+# The table: one row per figure, from the summaries.
+value() { awk -v k="$2" '$1 == k {printf "%.3g", $2}' "$1"; }
+cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
+{
+  echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu:-an unknown CPU} ($(nproc) cores, shared), $(c++ --version | head -1);"
+  echo "48 kHz, 512-frame blocks, stereo noise at 0.5, default parameters unless named. Ratios are medians"
+  echo "of per-round ratios, both sides timed moments apart."
+  echo
+  echo "| Figure | Value | Aim |"
+  echo "|---|---|---|"
+  awk '$1 ~ /^peer:/ { name = substr($1, 6); gsub("_", " ", name);
+       printf "| %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
+              (name == "Dragonfly Plate Reverb") ? "at least 1.8 (2.0)" : "" }' "$work/linux.txt"
+  l="$work/linux.txt"
+  echo "| double / float, plug-in | $(value "$l" ratio:plugin-double/plugin-float) | at most 1 |"
+  echo "| silence / noise, float | $(value "$l" ratio:silence-float/plugin-float) | at most 1.1 |"
+  echo "| silence / noise, double | $(value "$l" ratio:silence-double/plugin-double) | at most 1.1 |"
+  echo "| worst block / median block, float | $(value "$l" worst_over_median_float) | at most 1.5 |"
+  echo "| worst block / median block, double | $(value "$l" worst_over_median_double) | at most 1.5 |"
+  echo "| Replace 1 / Replace 0.5 | $(value "$l" ratio:replace-1/plugin-float) | |"
+  echo "| 96 kHz / 48 kHz, per frame (a step every 3rd frame, not 2nd) | $(value "$l" ratio:rate-96k/plugin-float) | |"
+  echo "| 32-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-32/plugin-float) | |"
+  echo "| 4096-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-4096/plugin-float) | |"
+  echo "| Mistvale float, us per 512 frames | $(value "$l" float_us_per_block) | |"
+  echo "| per-frame work, ns per frame (fit over Derez) | $(value "$l" ns_per_frame) | |"
+  echo "| network step with tail shaping, ns per step (fit over Derez) | $(value "$l" ns_per_step) | |"
+  echo "| network step alone, ns per step | $(value "$l" network_ns_per_step) | |"
+  echo "| instance state, bytes | $(awk '$1 == "state_bytes" {print $2}' "$l") | |"
+  if [ "$windows" = 1 ]; then
+    w32="$(awk '$1 == "float_us_per_block" {print $2}' "$work/i686.txt")"
+    w64="$(awk '$1 == "float_us_per_block" {print $2}' "$work/x86_64.txt")"
+    echo "| Windows under wine: 32-bit DLL, float, us per 512 frames | $(value "$work/i686.txt" float_us_per_block) | |"
+    echo "| Windows under wine: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" float_us_per_block) | |"
+    echo "| Windows under wine: 32-bit / 64-bit DLL, float | $(awk -v a="$w32" -v b="$w64" 'BEGIN {printf "%.3g", a / b}') | at most 1.5 |"
+    echo "| Windows under wine: 32-bit DLL, double / float | $(value "$work/i686.txt" ratio:plugin-double/plugin-float) | |"
+  fi
+} >"$work/table.md"
+
+# Between the markers of bench/README.md; the rest of the file stays as it is.
+begin='<!-- results: written by bench/run.sh -->'
+end='<!-- end of results -->'
+if [ -f "$readme" ] && grep -qF "$begin" "$readme" && grep -qF "$end" "$readme"; then
+  awk -v begin="$begin" -v end="$end" -v table="$work/table.md" '
+    $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0 }
+    !skip' "$readme" >"$work/README.md"
+  mv "$work/README.md" "$readme"
+  echo
+  echo "bench/README.md: results table refreshed"
+else
+  echo "run.sh: $readme has no results markers; the table:" >&2
+  cat "$work/table.md"
+fi

@@ -3,15 +3,14 @@
 #include "engine/noise.h"
 #include "network/exact_arithmetic.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 void EngineState::initialise()
 {
     network.clear();
-    for (double* history : {historyL, historyR, filterHistoryL, filterHistoryR}) std::fill(history, history + 3, 0.0);
-    inputAccumL = inputAccumR = 0.0;
-    filterAccumL = filterAccumR = 0.0;
+    for (int k = 0; k < 3; ++k) history[k][0] = history[k][1] = filterHistory[k][0] = filterHistory[k][1] = 0.0;
+    inputAccum[0] = inputAccum[1] = 0.0;
+    filterAccum[0] = filterAccum[1] = 0.0;
     derezPhase = 1.0;
     filterPhase = 1.0;
     noiseStateL = seedNoise(std::rand);

@@ -2,6 +2,9 @@
 // from the effect object itself, so no sample rate or block size ever needs a reallocation.
 // Nothing resets it after initialisation: a tail left in the lines keeps sounding through
 // suspend/resume, rate changes and state restores.
+//
+// The channel pairs are stored as lane pairs (element 0 left, element 1 right), the form in
+// which the sample loop computes them.
 #pragma once
 
 #include "network/reverb_network.h"
@@ -11,15 +14,11 @@
 
 struct EngineState {
     ReverbNetwork network;
-    double historyL[3];  // network-rate points, newest first
-    double historyR[3];
-    double inputAccumL;  // input gathered since the last network step
-    double inputAccumR;
-    double derezPhase;         // network clock; fires when it passes 1
-    double filterHistoryL[3];  // "Filter" smoother points, newest first
-    double filterHistoryR[3];
-    double filterAccumL;
-    double filterAccumR;
+    double history[3][2];        // network-rate points, newest first
+    double inputAccum[2];        // input gathered since the last network step
+    double derezPhase;           // network clock; fires when it passes 1
+    double filterHistory[3][2];  // "Filter" smoother points, newest first
+    double filterAccum[2];
     double filterPhase;         // "Filter" clock
     std::uint32_t noiseStateL;  // xorshift states, never 0
     std::uint32_t noiseStateR;

@@ -1,13 +1,24 @@
 #include "engine/sample_loop.h"
 
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "engine/noise.h"
-#include "engine/spline.h"
+#include "engine/stereo_lanes.h"
 #include "network/exact_arithmetic.h"
 #include "network/tail_shaping.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <type_traits>
+
+// A block runs in chunks of frames, each in three passes: guard and gather the chunk's input
+// (noting what each network step takes), run its network steps back to back, then interpolate,
+// smooth, mix and finish every frame. Each pass is a small loop whose state stays in registers,
+// and the steps run without the per-frame work between them. The values are exactly those of
+// the frame-by-frame order: every pass does its operations on the same operands, in the order
+// of the frames, and the network step depends only on what the gathering gave it.
+//
+// A chunk reads all its inputs before it writes any output, so buffers given in place or
+// crossed (an output over the other input) are safe; buffers that overlap in any other way are
+// run a frame per chunk, which is the frame-by-frame order itself.
 
 namespace {
 
@@ -17,10 +28,53 @@ constexpr double kClockThreshold = 1.0;
 constexpr double kFirstStageFactor = -0.25;
 constexpr double kSecondStageFactor = 0.5;
 
-inline double interpolate(const double (&history)[3], double position)
+constexpr int kChunkFrames = 64;  // at most 32 network steps: a step is never two frames running
+
+inline Pair readFrame(const float* left, const float* right, std::int32_t i)
 {
-    return splineSum(history[2], history[1], history[0], position);
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
 }
+
+inline Pair readFrame(const double* left, const double* right, std::int32_t i)
+{
+    return _mm_loadh_pd(_mm_load_sd(left + i), right + i);
+}
+
+inline void writeFrame(float* left, float* right, std::int32_t i, __m128 frame)
+{
+    _mm_store_ss(left + i, frame);
+    _mm_store_ss(right + i, _mm_shuffle_ps(frame, frame, 1));
+}
+
+inline void writeFrame(double* left, double* right, std::int32_t i, Pair frame)
+{
+    _mm_storel_pd(left + i, frame);
+    _mm_storeh_pd(right + i, frame);
+}
+
+// True when an output shares memory with an input other than as the same buffer.
+template <typename Sample>
+bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
+{
+    const std::less<const Sample*> before;
+    for (int o = 0; o < 2; ++o) {
+        for (int i = 0; i < 2; ++i) {
+            const Sample* out = outputs[o];
+            const Sample* in = inputs[i];
+            if (out == in) continue;
+            if (before(out, in + frames) && before(in, out + frames)) return true;
+        }
+    }
+    return false;
+}
+
+// What the gathering pass hands on to the other two, per frame and per network step.
+struct Chunk {
+    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
+    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's step, for the dither
+    Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
+    int steps;
+};
 
 }  // namespace
 
@@ -28,49 +82,113 @@ template <typename Sample>
 void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
                    std::int32_t sampleFrames)
 {
-    for (std::int32_t i = 0; i < sampleFrames; ++i) {
-        const double inL = guardInput(inputs[0][i], s.noiseStateL);
-        const double inR = guardInput(inputs[1][i], s.noiseStateR);
+    if (sampleFrames <= 0) return;
+    // Held locally: the vector stores may alias anything, the buffer pointers included.
+    const Sample* const inL = inputs[0];
+    const Sample* const inR = inputs[1];
+    Sample* const outL = outputs[0];
+    Sample* const outR = outputs[1];
+    const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
+    s.network.settle();
 
-        s.derezPhase = s.derezPhase + c.derezIncrement;
-        s.inputAccumL = (inL * c.inputGain) * c.derezIncrement + s.inputAccumL;
-        s.inputAccumR = (inR * c.inputGain) * c.derezIncrement + s.inputAccumR;
-        if (s.derezPhase > kClockThreshold) {
-            s.derezPhase = 0.0;  // any excess is dropped, not carried
-            const NetworkOutputs out = networkStep(s.network, s.inputAccumL, s.inputAccumR, c.feedbackGain);
-            shapeTail(out, c.widthBlend, s.historyL, s.historyR, s.inputAccumL, s.inputAccumR);
+    Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
+    Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
+    Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
+    double gatherPhase = s.derezPhase;
+    Pair phases = pairOf(s.derezPhase, s.filterPhase);  // derez, filter
+    lanes::Noise noise = lanes::Noise::of(s.noiseStateL, s.noiseStateR);
+
+    const Pair increments = pairOf(c.derezIncrement, c.filterIncrement);
+    const Pair spans = pairOf(c.derezSpan, c.filterSpan);
+    const Pair inputGain = splat(c.inputGain), derezIncrement = splat(c.derezIncrement);
+    const Pair filterIncrement = splat(c.filterIncrement);
+    const Pair wetGain = splat(c.wetGain), dryGain = splat(c.dryGain);
+    const WidthWeights width = widthWeights(c.widthBlend);
+    const Pair zero = _mm_setzero_pd();
+    constexpr Pair kThreshold = lanes::constant(kClockThreshold);
+    constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
+    constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
+
+    Chunk chunk;
+    for (std::int32_t start = 0; start < sampleFrames; start += chunkFrames) {
+        const std::int32_t end = std::min(sampleFrames, start + chunkFrames);
+
+        // Guard and gather; the noise states advance here, once per frame, after the guard read them.
+        int steps = 0;
+#pragma GCC unroll 2
+        for (std::int32_t i = start; i < end; ++i) {
+            const Pair in = lanes::guardInput(readFrame(inL, inR, i), noise);
+            noise.advance();
+            chunk.guarded[i - start] = in;
+            chunk.noiseAfter[i - start] = noise.lessHalfRange;
+            gatherPhase = gatherPhase + c.derezIncrement;
+            inputAccum = (in * inputGain) * derezIncrement + inputAccum;
+            if (gatherPhase > kClockThreshold) {
+                gatherPhase = 0.0;  // any excess is dropped, not carried
+                chunk.stepInput[steps++] = inputAccum;
+                inputAccum = zero;
+            }
         }
 
-        const double derezPosition = s.derezPhase * c.derezSpan;
-        const double tailL = interpolate(s.historyL, derezPosition);
-        const double tailR = interpolate(s.historyR, derezPosition);
-        s.filterPhase = s.filterPhase + c.filterIncrement;
-        s.filterAccumL = (tailL * kFirstStageFactor) * c.filterIncrement + s.filterAccumL;
-        s.filterAccumR = (tailR * kFirstStageFactor) * c.filterIncrement + s.filterAccumR;
-        if (s.filterPhase > kClockThreshold) {
-            pushHistory(s.filterHistoryL, s.filterAccumL);
-            pushHistory(s.filterHistoryR, s.filterAccumR);
-            s.filterAccumL = 0.0;
-            s.filterAccumR = 0.0;
-            s.filterPhase = 0.0;
+        for (int k = 0; k < steps; ++k)
+            chunk.stepInput[k] = shapeTail(networkStep(s.network, chunk.stepInput[k], c.feedbackGain), width);
+
+        // Interpolate, smooth, mix and finish, taking the shaped points where the clock fires again.
+        int step = 0;
+#pragma GCC unroll 2
+        for (std::int32_t i = start; i < end; ++i) {
+            phases = phases + increments;
+            const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
+            if (fired & 1) {
+                phases = _mm_move_sd(phases, zero);
+                history2 = history1;
+                history1 = history0;
+                history0 = chunk.stepInput[step++];
+            }
+
+            // Both positions at once; a "Filter" step restarts its clock, and 0 x span is 0.
+            Pair positions = phases * spans;
+            const Pair derezPosition = _mm_unpacklo_pd(positions, positions);
+            const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
+            filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
+            if (fired & 2) {
+                filter2 = filter1;
+                filter1 = filter0;
+                filter0 = filterAccum;
+                filterAccum = zero;
+                phases = _mm_move_sd(zero, phases);
+                positions = _mm_move_sd(zero, positions);
+            }
+
+            const Pair filterPosition = _mm_unpackhi_pd(positions, positions);
+            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
+            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
+            if constexpr (std::is_same_v<Sample, float>)
+                chunk.guarded[i - start] = out;
+            else
+                writeFrame(outL, outR, i, out);
         }
 
-        const double filterPosition = s.filterPhase * c.filterSpan;
-        const double smoothL = interpolate(s.filterHistoryL, filterPosition);
-        const double smoothR = interpolate(s.filterHistoryR, filterPosition);
-        const double outL = (smoothL * kSecondStageFactor) * c.wetGain + c.dryGain * inL;
-        const double outR = (smoothR * kSecondStageFactor) * c.wetGain + c.dryGain * inR;
-
+        // The float path's output stage on its own, so that its constants need no registers above.
         if constexpr (std::is_same_v<Sample, float>) {
-            outputs[0][i] = ditherToFloat(outL, s.noiseStateL);
-            outputs[1][i] = ditherToFloat(outR, s.noiseStateR);
-        } else {
-            advanceNoise(s.noiseStateL);
-            advanceNoise(s.noiseStateR);
-            outputs[0][i] = outL;
-            outputs[1][i] = outR;
+#pragma GCC unroll 2
+            for (std::int32_t i = start; i < end; ++i)
+                writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
         }
     }
+
+    store(s.history[0], history0);
+    store(s.history[1], history1);
+    store(s.history[2], history2);
+    store(s.filterHistory[0], filter0);
+    store(s.filterHistory[1], filter1);
+    store(s.filterHistory[2], filter2);
+    store(s.inputAccum, inputAccum);
+    store(s.filterAccum, filterAccum);
+    s.derezPhase = leftLane(phases);
+    s.filterPhase = rightLane(phases);
+    s.noiseStateL = noise.left();
+    s.noiseStateR = noise.right();
 }
 
 template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,

@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
-// Each frame reads both inputs before it stores either output, so in-place and crossed buffers
-// are safe. A block of 0 frames or fewer touches nothing.
+// The output is that of running the frames one by one, each reading both inputs before it stores
+// either output, so in-place and crossed buffers are safe (and so is any other overlap, which
+// is run frame by frame). A block of 0 frames or fewer touches nothing.
 template <typename Sample>
 void runSampleLoop(EngineState& state, const BlockControls& controls, const Sample* const* inputs,
                    Sample* const* outputs, std::int32_t sampleFrames);

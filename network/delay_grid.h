@@ -6,11 +6,17 @@
 //   row 3   I      J      K      L
 //   row 4   M      N      O      P
 //
-// A grid holds only samples. Positions live in a GridCounters set shared by the two grids of one
-// traversal, which are always written, advanced and read together. A line of length N is written
-// at its position, the position moves on, and the read takes the position written longest ago, so
-// each line delays by N - 1 network steps. The lengths are in network steps, not in time: the
-// reduced network rate sets the time scale, so no sample rate ever resizes a line.
+// The network has four such grids, and all four are written, advanced and read at the same
+// positions: both grids of a traversal share a counter set, and the row set and the column set
+// start equal and advance once per step over the same lengths, so they stay equal for good. One
+// position per line therefore serves all four grids, and the grids are stored interleaved: one
+// cell per position holds the value of each grid, the row pair and the column pair side by side,
+// so that one 2-lane access serves both grids of a traversal.
+//
+// A line of length N is written at its position, the position moves on, and the read takes the
+// position written longest ago, so each line delays by N - 1 network steps. The lengths are in
+// network steps, not in time: the reduced network rate sets the time scale, so no sample rate
+// ever resizes a line.
 #pragma once
 
 #include <array>
@@ -31,29 +37,42 @@ constexpr std::array<int, kLineCount + 1> lineStarts()
 }
 }  // namespace detail
 
-// Where each line begins inside the grid's storage; the lines lie in letter order.
+// Where each line begins among the cells; the lines lie in letter order.
 constexpr std::array<int, kLineCount + 1> lineStart = detail::lineStarts();
+constexpr int kCellCount = lineStart[kLineCount];
 
-struct DelayGrid {
-    double samples[lineStart[kLineCount]];
+// One position of one line in all four grids: lane 0 of each pair is the grid fed by the left
+// input, lane 1 the grid fed by the right input.
+struct GridCell {
+    double row[2];     // gridRowL, gridRowR
+    double column[2];  // gridColL, gridColR
 };
 
-struct GridCounters {
-    std::int32_t position[kLineCount];
+// The current position of every line, as the byte offset of its cell: an address is then one
+// addition, with no scaling and no sign extension.
+struct GridCursors {
+    std::uint32_t offset[kLineCount];
 };
 
-inline void write(DelayGrid& grid, Line line, const GridCounters& counters, double value)
+constexpr std::uint32_t cellOffset(int cell)
 {
-    grid.samples[lineStart[line] + counters.position[line]] = value;
+    return static_cast<std::uint32_t>(cell) * sizeof(GridCell);
 }
 
-inline void advance(GridCounters& counters, Line line)
+// Where a line's cursor starts: position 1.
+constexpr std::uint32_t initialOffset(int line)
 {
-    const std::int32_t next = counters.position[line] + 1;
-    counters.position[line] = next > lineLength[line] - 1 ? 0 : next;
+    return cellOffset(lineStart[line] + 1);
 }
 
-inline double read(const DelayGrid& grid, Line line, const GridCounters& counters)
+constexpr int positionOf(const GridCursors& cursors, int line)
 {
-    return grid.samples[lineStart[line] + counters.position[line]];
+    return static_cast<int>(cursors.offset[line] / sizeof(GridCell)) - lineStart[line];
+}
+
+// One position on, back to the line's first cell past its last: a compare and a select, no branch.
+inline std::uint32_t advancedOffset(std::uint32_t offset, int line)
+{
+    const std::uint32_t next = offset + sizeof(GridCell);
+    return next > cellOffset(lineStart[line + 1] - 1) ? cellOffset(lineStart[line]) : next;
 }

@@ -2,21 +2,25 @@
 // It is twice a Householder reflection, so it spreads every input over all four outputs and
 // doubles the level exactly; the feedback gain outside the grid takes the level back down.
 // The other three are summed as (first + second) + third in stage order: the grouping fixes the
-// rounding.
+// rounding. Written once for any value type with + and -: a double, or a pair of grids in lanes.
 #pragma once
 
 #include <array>
 
-using Quad = std::array<double, 4>;
+template <typename Value>
+using Quad = std::array<Value, 4>;
 
-inline Quad mixStage(const Quad& v)
+template <typename Value>
+inline Quad<Value> mixStage(const Quad<Value>& v)
 {
-    const double a = v[0], b = v[1], c = v[2], d = v[3];
-    return {a - ((b + c) + d), b - ((a + c) + d), c - ((a + b) + d), d - ((a + b) + c)};
+    const Value a = v[0], b = v[1], c = v[2], d = v[3];
+    const Value ab = a + b;
+    return {a - ((b + c) + d), b - ((a + c) + d), c - (ab + d), d - (ab + c)};
 }
 
 // The sum of a grid's last stage as read, before mixing.
-inline double stageSum(const Quad& v)
+template <typename Value>
+inline Value stageSum(const Quad<Value>& v)
 {
     return ((v[0] + v[1]) + v[2]) + v[3];
 }

@@ -8,35 +8,164 @@
 // Each grid's last stage is mixed into its feedback vector, which re-enters a grid input scaled
 // by the feedback gain (1/32 to 1/16). Four stages raise the level by 16, so at 1/16 the tail
 // circulates without decay and at lower gains it dies away.
+//
+// The two grids of a traversal run in the two lanes of one vector (row pair: gridRowL, gridRowR;
+// column pair: gridColL, gridColR), so every write, read and mix serves both grids at once. The
+// step is inline: it runs inside the sample loop with its constants folded in.
 #pragma once
 
 #include "network/delay_grid.h"
+#include "network/lanes.h"
 #include "network/mix_stage.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The cells start at a 32-byte boundary, so that no access straddles a cache line, wherever the
+// record lies (its host allocates it with no more than 8-byte alignment, 16 at best): `shift`
+// says where within `storage` they start. A copy of the record that lands on another boundary
+// finds its cells moved into place by settle(), so the record stays a plain, copyable value.
 struct ReverbNetwork {
-    DelayGrid gridRowL;
-    DelayGrid gridColR;
-    GridCounters rowCounters;
-    GridCounters colCounters;
-    Quad rowFeedbackL;
-    Quad colFeedbackR;
-    DelayGrid gridRowR;
-    DelayGrid gridColL;
-    Quad rowFeedbackR;
-    Quad colFeedbackL;
+    static constexpr std::size_t kCellDoubles = sizeof(GridCell) / sizeof(double);
+    double storage[(kCellCount + 1) * kCellDoubles];
+    std::uint32_t shift;  // bytes, 0 to 24
+    GridCursors cursors;
+    double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
+    double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
 
     // Silent lines and feedback, every position at 1.
     void clear();
+
+    // The cells to a 32-byte boundary if the record has moved since they were placed.
+    void settle()
+    {
+        if (alignedShift() != shift) moveCells();
+    }
+
+    char* cellBase() { return reinterpret_cast<char*>(storage) + shift; }
+
+    // One cell by its byte offset (as GridCursors hold them), copied out or in.
+    GridCell cellAt(std::uint32_t offset) const
+    {
+        GridCell cell;
+        std::memcpy(&cell, reinterpret_cast<const char*>(storage) + shift + offset, sizeof cell);
+        return cell;
+    }
+    void setCell(std::uint32_t offset, const GridCell& cell) { std::memcpy(cellBase() + offset, &cell, sizeof cell); }
+
+private:
+    std::uint32_t alignedShift() const
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage);
+        return static_cast<std::uint32_t>((0u - address) & (sizeof(GridCell) - 1));
+    }
+    void moveCells();
 };
 
+// Each grid's last-stage sum over 8, in lanes: row (rowOutL, rowOutR), column (colOutL, colOutR).
 struct NetworkOutputs {
-    double rowOutL;
-    double rowOutR;
-    double colOutL;
-    double colOutR;
+    Pair row;
+    Pair column;
 };
 
-// One reduced-rate step: pushes the two gathered inputs through all four grids and returns each
-// grid's last-stage sum over 8. The row traversal runs first, because gridColR takes
-// rowFeedbackL from this very step.
-NetworkOutputs networkStep(ReverbNetwork& network, double inputAccumL, double inputAccumR, double feedbackGain);
+namespace detail {
+
+using StageLines = std::array<Line, 4>;
+using Traversal = std::array<StageLines, 4>;
+
+// Row 1 takes the input and each row feeds the next; the k-th value goes to column k.
+constexpr Traversal rowTraversal = {{{A, B, C, D}, {E, F, G, H}, {I, J, K, L}, {M, N, O, P}}};
+// Column 4 takes the input and each column feeds the one to its left; the k-th value goes to row k.
+constexpr Traversal columnTraversal = {{{D, H, L, P}, {C, G, K, O}, {B, F, J, N}, {A, E, I, M}}};
+
+// All sixteen cursors one position on, four lines per integer vector, branch-free. `before`
+// receives the positions the step writes at, the cursors keep those it reads at.
+inline void advanceCursors(GridCursors& cursors, std::uint32_t (&before)[kLineCount])
+{
+    auto offsets = [](int a, int b, int c, int d) {
+        return _mm_setr_epi32(static_cast<int>(cellOffset(a)), static_cast<int>(cellOffset(b)),
+                              static_cast<int>(cellOffset(c)), static_cast<int>(cellOffset(d)));
+    };
+#pragma GCC unroll 4
+    for (int q = 0; q < kLineCount; q += 4) {
+        const __m128i first = offsets(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
+        const __m128i last =
+            offsets(lineStart[q + 1] - 1, lineStart[q + 2] - 1, lineStart[q + 3] - 1, lineStart[q + 4] - 1);
+        auto* slot = reinterpret_cast<__m128i*>(cursors.offset + q);
+        const __m128i now = _mm_loadu_si128(slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(before + q), now);
+        const __m128i next = _mm_add_epi32(now, _mm_set1_epi32(sizeof(GridCell)));
+        const __m128i wrapped = _mm_cmpgt_epi32(next, last);
+        _mm_storeu_si128(slot, _mm_or_si128(_mm_and_si128(wrapped, first), _mm_andnot_si128(wrapped, next)));
+    }
+}
+
+inline double* pairAt(char* cells, std::uint32_t offset)
+{
+    return reinterpret_cast<double*>(cells + offset);
+}
+
+// Both grids of a traversal in one lane pair: each stage writes its four lines at the old
+// positions, then reads them at the new ones (every line holds at least four values, so no read
+// sees this step's write) and mixes them into the next stage's values.
+template <const Traversal& traversal, std::size_t lanes>
+inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
+                     Quad<Pair>& values)
+{
+    Quad<Pair> read{};
+    // Unrolled whatever the optimisation level, so that every line's place is a constant.
+#pragma GCC unroll 4
+    for (int stage = 0; stage < 4; ++stage) {
+        const StageLines& lines = traversal[stage];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells + lanes, before[lines[k]]), values[k]);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells + lanes, after.offset[lines[k]]));
+        values = mixStage(read);
+    }
+    return stageSum(read);
+}
+
+// Tells the compiler that memory may have changed, so that it reads each line offset with one
+// load where it is used, rather than extracting it from a vector register or keeping computed
+// addresses in spilled registers (the 32-bit targets have 8 vector and 6 general registers).
+inline void reloadOffsets()
+{
+    asm volatile("" ::: "memory");
+}
+
+}  // namespace detail
+
+// One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
+// grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
+inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feedbackGain)
+{
+    using namespace detail;
+    std::uint32_t before[kLineCount];
+    advanceCursors(n.cursors, before);
+    reloadOffsets();
+    const Pair gain = splat(feedbackGain);
+    const Pair eighth = splat(0.125);
+
+    // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
+    Quad<Pair> row;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
+    const Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
+
+    // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
+    reloadOffsets();
+    Quad<Pair> column;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
+    const Pair columnSum =
+        traverse<columnTraversal, offsetof(GridCell, column)>(n.cellBase(), before, n.cursors, column);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
+
+    return {eighth * rowSum, eighth * columnSum};
+}

@@ -2,19 +2,59 @@
 // "Wider" crossfades between three anchors: at 0 each channel takes a grid of the cross-coupled
 // pair (both inputs in each), at 1 each takes its own self-closed grid (no crosstalk), at 2 the
 // cross-coupled pair again with the right channel inverted. A clamp and an odd polynomial then
-// saturate softly, so the histories never hold anything but finite values within +/-1.2211.
+// saturate softly, so a shaped value is always finite and within +/-1.2211.
+//
+// It returns the two shaped values (lanes: left, right); the histories and accumulators they
+// feed belong to the sample loop.
 #pragma once
 
+#include "network/lanes.h"
 #include "network/reverb_network.h"
 
+// The crossfade as two weight pairs, fixed per block: shaped = first x (rowOutL, colOutR) +
+// second x (colOutL, rowOutR). Below 1 the weights are 1 - w and w; from 1 on (a NaN included)
+// they are w - 1 (negated on the right, whose product is subtracted) and 2 - w.
+struct WidthWeights {
+    Pair first;
+    Pair second;
+};
+
+WidthWeights widthWeights(double widthBlend);
+
+namespace detail {
+constexpr double kClampBound = 2.032610446872596;
+constexpr double kCubic = 0.125;                     // 2^-3
+constexpr double kQuintic = 0.0078125;               // 2^-7
+constexpr double kSeptic = 0.000244140625;           // 2^-12
+constexpr double kNonic = 3.814697265625e-06;        // 2^-18
+constexpr double kUndecic = 2.9802322387695312e-08;  // 2^-25
+}  // namespace detail
+
 // Clamp to +/-2.032610446872596, then x - x^3/8 + x^5/128 - x^7/4096 + x^9/262144 - x^11/33554432.
-// The clamp passes no NaN on: fmax returns its other operand.
-double saturate(double v);
+// The clamp is fmax then fmin: maxpd returns its second operand for a NaN, so a NaN takes the
+// lower bound, as fmax returns its other operand.
+inline Pair saturate(Pair v)
+{
+    using namespace detail;
+    const Pair x = _mm_min_pd(_mm_max_pd(v, splat(-kClampBound)), splat(kClampBound));
+    const Pair x2 = x * x;
+    const Pair x3 = x2 * x;
+    const Pair x5 = x3 * x2;
+    const Pair x7 = x5 * x2;
+    const Pair x9 = x7 * x2;
+    const Pair x11 = x9 * x2;
+    return ((((x - x3 * splat(kCubic)) + x5 * splat(kQuintic)) - x7 * splat(kSeptic)) + x9 * splat(kNonic)) -
+           x11 * splat(kUndecic);
+}
 
-// history[0] is the newest point, history[2] the oldest.
-void pushHistory(double (&history)[3], double point);
+inline double saturate(double v)
+{
+    return leftLane(saturate(splat(v)));
+}
 
-// Blends by `widthBlend` (twice "Wider"), saturates and pushes one point per channel, then clears
-// the input accumulators so the next reduced-rate period gathers from zero.
-void shapeTail(const NetworkOutputs& outputs, double widthBlend, double (&historyL)[3], double (&historyR)[3],
-               double& inputAccumL, double& inputAccumR);
+inline Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
+{
+    const Pair first = _mm_move_sd(o.column, o.row);   // rowOutL, colOutR
+    const Pair second = _mm_move_sd(o.row, o.column);  // colOutL, rowOutR
+    return saturate(w.first * first + w.second * second);
+}

@@ -1,5 +1,6 @@
 #include "network/delay_grid.h"
 #include "network/mix_stage.h"
+#include "network/reverb_network.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -7,58 +8,77 @@
 TEST(MixStage, EachValueMinusTheOtherThree)
 {
     const struct {
-        Quad in, out;
+        Quad<double> in, out;
     } cases[] = {{{1, 0, 0, 0}, {1, -1, -1, -1}},
                  {{1, 1, 1, 1}, {-2, -2, -2, -2}},
                  {{1, -1, 1, -1}, {2, -2, 2, -2}},
                  {{0.5, 0.25, -2, 8}, {0.5 - 6.25, 0.25 - 6.5, -2 - 8.75, 8 - (-1.25)}}};
     for (const auto& c : cases) EXPECT_EQ(mixStage(c.in), c.out);
     // The grouping is part of the result: (b + c) + d, not b + (c + d).
-    EXPECT_EQ(mixStage({0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
-    EXPECT_EQ(stageSum({1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
+    EXPECT_EQ(mixStage(Quad<double>{0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(mixStage(Quad<double>{1e16, 1.0, 0.0, 1.0})[2], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(stageSum(Quad<double>{1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
 }
 
-TEST(GridCounters, AdvanceWrapsAtTheLineLength)
+TEST(GridCursors, AdvanceWrapsAtTheLineLength)
 {
-    GridCounters counters;
-    for (auto& position : counters.position) position = 1;
+    GridCursors cursors{};
+    cursors.offset[B] = initialOffset(B);
     for (int expected : {2, 3, 0, 1, 2}) {
-        advance(counters, B);
-        EXPECT_EQ(counters.position[B], expected);
+        cursors.offset[B] = advancedOffset(cursors.offset[B], B);
+        EXPECT_EQ(positionOf(cursors, B), expected);
     }
-    counters.position[A] = lineLength[A] - 1;
-    advance(counters, A);
-    EXPECT_EQ(counters.position[A], 0);
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[A] + lineLength[A] - 1), A), cellOffset(lineStart[A]));
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[P] + lineLength[P] - 1), P), cellOffset(lineStart[P]));
 }
 
-TEST(GridCounters, AfterNStepsEveryCounterIsOnePlusNModuloItsLength)
+// The network advances all sixteen cursors at once, four to an integer vector.
+TEST(GridCursors, AfterNStepsEveryPositionIsOnePlusNModuloItsLength)
 {
-    GridCounters counters;
-    for (auto& position : counters.position) position = 1;
+    GridCursors cursors;
+    for (int line = 0; line < kLineCount; ++line) cursors.offset[line] = initialOffset(line);
     for (int step = 1; step <= 3000; ++step) {
-        for (int line = 0; line < kLineCount; ++line) advance(counters, static_cast<Line>(line));
+        std::uint32_t before[kLineCount];
+        const GridCursors previous = cursors;
+        detail::advanceCursors(cursors, before);
+        for (int line = 0; line < kLineCount; ++line) {
+            ASSERT_EQ(before[line], previous.offset[line]);
+            ASSERT_EQ(cursors.offset[line], advancedOffset(previous.offset[line], line));
+            ASSERT_EQ(positionOf(cursors, line), (1 + step) % lineLength[line]) << "line " << line << " step " << step;
+        }
         if (step == 5) {
             for (int line = 0; line < kLineCount; ++line)
-                EXPECT_EQ(counters.position[line], (line == B || line == H) ? 2 : 6);
+                EXPECT_EQ(positionOf(cursors, line), (line == B || line == H) ? 2 : 6);
         }
-        for (int line = 0; line < kLineCount; ++line)
-            ASSERT_EQ(counters.position[line], (1 + step) % lineLength[line]) << "line " << line << " step " << step;
     }
 }
 
+// Through the network's own layout: a value written into any lane of a line comes back
+// length - 1 steps later, in the same lane, and no other lane or line sees it.
 TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
 {
-    auto grid = std::make_unique<DelayGrid>();
-    GridCounters counters;
-    for (auto& position : counters.position) position = 1;
+    auto network = std::make_unique<ReverbNetwork>();
+    network->clear();
+    auto value = [](int line, int lane, int step) { return 100000.0 * line + 10000.0 * lane + step; };
     for (int step = 0; step < 4000; ++step) {
+        std::uint32_t before[kLineCount];
+        detail::advanceCursors(network->cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
-            const auto l = static_cast<Line>(line);
-            write(*grid, l, counters, 1000.0 * line + step);
-            advance(counters, l);
+            GridCell written;
+            for (int lane = 0; lane < 2; ++lane) {
+                written.row[lane] = value(line, lane, step);
+                written.column[lane] = -value(line, lane, step);
+            }
+            network->setCell(before[line], written);
+        }
+        for (int line = 0; line < kLineCount; ++line) {
+            const GridCell read = network->cellAt(network->cursors.offset[line]);
             const int delay = lineLength[line] - 1;
-            const double expected = step >= delay ? 1000.0 * line + (step - delay) : 0.0;
-            ASSERT_EQ(read(*grid, l, counters), expected) << "line " << line << " step " << step;
+            for (int lane = 0; lane < 2; ++lane) {
+                const double expected = step >= delay ? value(line, lane, step - delay) : 0.0;
+                ASSERT_EQ(read.row[lane], expected) << "line " << line << " step " << step;
+                ASSERT_EQ(read.column[lane], -expected) << "line " << line << " step " << step;
+            }
         }
     }
 }

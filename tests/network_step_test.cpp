@@ -8,6 +8,17 @@
 
 namespace {
 
+// The four outputs by name, out of their lanes.
+struct Outputs {
+    double rowOutL, rowOutR, colOutL, colOutR;
+};
+
+Outputs stepOnce(ReverbNetwork& network, double inL, double inR, double g)
+{
+    const NetworkOutputs o = networkStep(network, pairOf(inL, inR), g);
+    return {leftLane(o.row), rightLane(o.row), leftLane(o.column), rightLane(o.column)};
+}
+
 std::unique_ptr<ReverbNetwork> clearedNetwork()
 {
     auto network = std::make_unique<ReverbNetwork>();
@@ -16,18 +27,17 @@ std::unique_ptr<ReverbNetwork> clearedNetwork()
 }
 
 // Step 1 takes the impulse, every later step silence; returns the outputs of steps 1 to `steps`.
-std::vector<NetworkOutputs> impulseResponse(double inL, double inR, double g, int steps)
+std::vector<Outputs> impulseResponse(double inL, double inR, double g, int steps)
 {
     auto network = clearedNetwork();
-    std::vector<NetworkOutputs> outputs;
+    std::vector<Outputs> outputs;
     for (int step = 1; step <= steps; ++step) {
-        outputs.push_back(step == 1 ? networkStep(*network, inL, inR, g) : networkStep(*network, 0.0, 0.0, g));
-        EXPECT_EQ(0, std::memcmp(&network->rowCounters, &network->colCounters, sizeof(GridCounters)));
+        outputs.push_back(step == 1 ? stepOnce(*network, inL, inR, g) : stepOnce(*network, 0.0, 0.0, g));
     }
     return outputs;
 }
 
-int firstNonZero(const std::vector<NetworkOutputs>& outputs, double NetworkOutputs::*output)
+int firstNonZero(const std::vector<Outputs>& outputs, double Outputs::*output)
 {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (outputs[i].*output != 0.0) return static_cast<int>(i) + 1;
@@ -39,27 +49,27 @@ int firstNonZero(const std::vector<NetworkOutputs>& outputs, double NetworkOutpu
 TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
 {
     auto network = clearedNetwork();
-    const NetworkOutputs out = networkStep(*network, 0.75, -0.25, 0.0546875);
+    const Outputs out = stepOnce(*network, 0.75, -0.25, 0.0546875);
     EXPECT_EQ(out.rowOutL, 0.0);
     EXPECT_EQ(out.rowOutR, 0.0);
     EXPECT_EQ(out.colOutL, 0.0);
     EXPECT_EQ(out.colOutR, 0.0);
-    // Written at position 1, before the counters moved on to 2.
-    auto at = [](const DelayGrid& grid, Line line) { return grid.samples[lineStart[line] + 1]; };
+    // Written at position 1, before the cursors moved on to 2; lane 0 is the left-fed grid.
+    auto at = [&](Line line) { return network->cellAt(cellOffset(lineStart[line] + 1)); };
     for (Line line : {A, B, C, D}) {
-        EXPECT_EQ(at(network->gridRowL, line), 0.75);
-        EXPECT_EQ(at(network->gridRowR, line), -0.25);
+        EXPECT_EQ(at(line).row[0], 0.75);
+        EXPECT_EQ(at(line).row[1], -0.25);
     }
     for (Line line : {D, H, L, P}) {
-        EXPECT_EQ(at(network->gridColL, line), 0.75);
-        EXPECT_EQ(at(network->gridColR, line), -0.25);
+        EXPECT_EQ(at(line).column[0], 0.75);
+        EXPECT_EQ(at(line).column[1], -0.25);
     }
 }
 
 TEST(NetworkStep, ImpulseTimingsShowTheRouting)
 {
     const double x = 0.8, g = 0.0546875;
-    using Output = double NetworkOutputs::*;
+    using Output = double Outputs::*;
     // Which impulse, which output, the step it first answers on (0: never) and with what value.
     // A left impulse crosses to colOutR on the same step as rowFeedbackL is written (103); a right
     // one reaches rowOutL a step later (104), through colFeedbackR of the previous step.
@@ -69,10 +79,10 @@ TEST(NetworkStep, ImpulseTimingsShowTheRouting)
         int firstStep;
         double value;
     } cases[] = {
-        {true, &NetworkOutputs::colOutL, 50, -x / 8},       {true, &NetworkOutputs::rowOutL, 54, -x / 8},
-        {true, &NetworkOutputs::colOutR, 103, -g * x / 8},  {true, &NetworkOutputs::rowOutR, 0, 0.0},
-        {false, &NetworkOutputs::colOutR, 50, -x / 8},      {false, &NetworkOutputs::rowOutR, 54, -x / 8},
-        {false, &NetworkOutputs::rowOutL, 104, -g * x / 8}, {false, &NetworkOutputs::colOutL, 0, 0.0},
+        {true, &Outputs::colOutL, 50, -x / 8},       {true, &Outputs::rowOutL, 54, -x / 8},
+        {true, &Outputs::colOutR, 103, -g * x / 8},  {true, &Outputs::rowOutR, 0, 0.0},
+        {false, &Outputs::colOutR, 50, -x / 8},      {false, &Outputs::rowOutR, 54, -x / 8},
+        {false, &Outputs::rowOutL, 104, -g * x / 8}, {false, &Outputs::colOutL, 0, 0.0},
     };
     const auto left = impulseResponse(x, 0.0, g, 600);
     const auto right = impulseResponse(0.0, x, g, 600);
@@ -92,12 +102,12 @@ TEST(NetworkStep, SelfClosedGridsHearOnlyTheirOwnChannel)
     std::uint32_t lcg = 12345;
     auto next = [&] { return ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 16777216.0 - 0.5; };
     for (int step = 0; step < 5000; ++step) {
-        const NetworkOutputs out = networkStep(*network, next(), 0.0, 0.0625);
+        const Outputs out = stepOnce(*network, next(), 0.0, 0.0625);
         ASSERT_EQ(out.rowOutR, 0.0) << step;
     }
     network = clearedNetwork();
     for (int step = 0; step < 5000; ++step) {
-        const NetworkOutputs out = networkStep(*network, 0.0, next(), 0.03125);
+        const Outputs out = stepOnce(*network, 0.0, next(), 0.03125);
         ASSERT_EQ(out.colOutL, 0.0) << step;
     }
 }
@@ -109,7 +119,7 @@ TEST(NetworkStep, FeedbackGainSetsTheDecay)
         auto network = clearedNetwork();
         std::vector<double> energies(kWindows, 0.0);
         for (int step = 0; step < kWindow * kWindows; ++step) {
-            const NetworkOutputs o = networkStep(*network, step == 0 ? 1.0 : 0.0, step == 0 ? -0.5 : 0.0, g);
+            const Outputs o = stepOnce(*network, step == 0 ? 1.0 : 0.0, step == 0 ? -0.5 : 0.0, g);
             energies[step / kWindow] +=
                 o.rowOutL * o.rowOutL + o.rowOutR * o.rowOutR + o.colOutL * o.colOutL + o.colOutR * o.colOutR;
         }

@@ -1,6 +1,9 @@
 #include "engine/dither.h"
+#include "engine/input_guard.h"
 #include "engine/noise.h"
+#include "engine/stereo_lanes.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -116,5 +119,52 @@ TEST(Dither, NeverMoreThanAStepOfTheFloat)
         ASSERT_LE(std::fabs(static_cast<double>(written) - rounded),
                   std::fabs(std::nextafter(rounded, 2.0f * rounded) - rounded) * 1.0001)
             << out;
+    }
+}
+
+// The two-lane output stage against the scalar one, value by value: every class of float the
+// rounding can give (zero, subnormal, normal, a value that rounds up to the next power of two,
+// overflow to infinity, NaN) on either channel, with states at the ends of their range.
+TEST(Dither, BothLanesDitherAsTheScalarFormDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,        -0.0,   1e-46,  -1e-45, 1.4e-45,      3e-39, -1.1754942e-38,
+                             1.18e-38,   1e-30,  -0.25,  0.5,    0.9999999999, 1.0,   -1.2211401514585818,
+                             0.99999997, 3.4e38, 3.5e38, -1e300, inf,          -inf,  std::nan("")};
+    const std::uint32_t states[] = {1u, 2u, 2147483647u, 2147483648u, 4294967295u, 4294934529u, 123456789u};
+    for (const double left : values) {
+        for (const double right : values) {
+            for (const std::uint32_t stateL : states) {
+                const std::uint32_t stateR = states[(stateL + 3u) % 7u];
+                std::uint32_t expectedL = stateL, expectedR = stateR;
+                const float wantL = ditherToFloat(left, expectedL);
+                const float wantR = ditherToFloat(right, expectedR);
+                lanes::Noise noise = lanes::Noise::of(stateL, stateR);
+                float got[4];
+                _mm_storeu_ps(got, lanes::ditherToFloat(pairOf(left, right), noise));
+                EXPECT_EQ(std::memcmp(&got[0], &wantL, sizeof(float)), 0) << left << " state " << stateL;
+                EXPECT_EQ(std::memcmp(&got[1], &wantR, sizeof(float)), 0) << right << " state " << stateR;
+                EXPECT_EQ(noise.left(), expectedL);
+                EXPECT_EQ(noise.right(), expectedR);
+            }
+        }
+    }
+}
+
+TEST(InputGuard, BothLanesGuardAsTheScalarFormDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,    -0.0,   1.17e-23, 1.18e-23, -1.18e-23,
+                             1e-300, 0.5,    -1.0,     3.4e38,   static_cast<double>(FLT_MAX),
+                             3.5e38, -1e307, inf,      -inf,     std::nan("")};
+    for (const double left : values) {
+        for (const double right : values) {
+            const lanes::Noise noise = lanes::Noise::of(4294967295u, 16386u);
+            const Pair got = lanes::guardInput(pairOf(left, right), noise);
+            const double wantL = guardInput(left, 4294967295u), wantR = guardInput(right, 16386u);
+            const double gotL = leftLane(got), gotR = rightLane(got);
+            EXPECT_EQ(std::memcmp(&gotL, &wantL, sizeof(double)), 0) << left;
+            EXPECT_EQ(std::memcmp(&gotR, &wantR, sizeof(double)), 0) << right;
+        }
     }
 }

@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace {
+// rowOutL, rowOutR, colOutL, colOutR into their lanes.
+NetworkOutputs outputs(double rowOutL, double rowOutR, double colOutL, double colOutR)
+{
+    return {pairOf(rowOutL, rowOutR), pairOf(colOutL, colOutR)};
+}
+}  // namespace
+
 TEST(Saturate, ClampsAndShapesSoftly)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -18,41 +26,36 @@ TEST(Saturate, ClampsAndShapesSoftly)
                  {inf, 1.2211401514585818},
                  {-2.032610446872596, -1.2211401514585818},
                  {-inf, -1.2211401514585818},
-                 {nan, -1.2211401514585818}};
-    for (const auto& c : cases) EXPECT_EQ(saturate(c.in), c.out) << c.in;
+                 {nan, -1.2211401514585818},
+                 {-nan, -1.2211401514585818}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(saturate(c.in), c.out) << c.in;
+        // Either lane, whatever the other holds.
+        const Pair both = saturate(pairOf(c.in, -c.in));
+        EXPECT_EQ(leftLane(both), c.out) << c.in;
+        EXPECT_EQ(rightLane(both), saturate(-c.in)) << c.in;
+    }
 }
 
 TEST(ShapeTail, WiderCrossfadesBetweenThreeAnchors)
 {
-    const NetworkOutputs o{0.1, 0.2, 0.3, 0.4};  // rowOutL, rowOutR, colOutL, colOutR
+    const NetworkOutputs o = outputs(0.1, 0.2, 0.3, 0.4);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         double w, left, right;
     } cases[] = {{0.0, 0.1, 0.4},
                  {1.0, 0.3, 0.2},
                  {2.0, 0.1, -0.4},
                  {0.5, 0.5 * 0.1 + 0.5 * 0.3, 0.5 * 0.4 + 0.5 * 0.2},
-                 {1.5, 0.5 * 0.3 + 0.5 * 0.1, 0.5 * 0.2 - 0.5 * 0.4}};
+                 {1.5, 0.5 * 0.3 + 0.5 * 0.1, 0.5 * 0.2 - 0.5 * 0.4},
+                 {0.3, (1.0 - 0.3) * 0.1 + 0.3 * 0.3, (1.0 - 0.3) * 0.4 + 0.3 * 0.2},
+                 {1.7, (2.0 - 1.7) * 0.3 + (1.7 - 1.0) * 0.1, (2.0 - 1.7) * 0.2 - (1.7 - 1.0) * 0.4},
+                 {-3.0, 4.0 * 0.1 + -3.0 * 0.3, 4.0 * 0.4 + -3.0 * 0.2},
+                 {5.0, -3.0 * 0.3 + 4.0 * 0.1, -3.0 * 0.2 - 4.0 * 0.4},
+                 {nan, nan, nan}};
     for (const auto& c : cases) {
-        double historyL[3] = {}, historyR[3] = {}, accumL = 1.0, accumR = -1.0;
-        shapeTail(o, c.w, historyL, historyR, accumL, accumR);
-        EXPECT_EQ(historyL[0], saturate(c.left)) << c.w;
-        EXPECT_EQ(historyR[0], saturate(c.right)) << c.w;
-        EXPECT_EQ(accumL, 0.0);
-        EXPECT_EQ(accumR, 0.0);
+        const Pair shaped = shapeTail(o, widthWeights(c.w));
+        EXPECT_EQ(leftLane(shaped), saturate(c.left)) << c.w;
+        EXPECT_EQ(rightLane(shaped), saturate(c.right)) << c.w;
     }
-}
-
-TEST(ShapeTail, PushesNewestFirstAndDropsTheOldest)
-{
-    double historyL[3] = {}, historyR[3] = {}, accumL = 0, accumR = 0;
-    const double a = 0.1, b = 0.2, c = 0.3, d = 0.4;
-    for (double v : {a, b, c}) shapeTail({v, 0, 0, -v}, 0.0, historyL, historyR, accumL, accumR);
-    EXPECT_EQ(historyL[0], saturate(c));
-    EXPECT_EQ(historyL[1], saturate(b));
-    EXPECT_EQ(historyL[2], saturate(a));
-    shapeTail({d, 0, 0, -d}, 0.0, historyL, historyR, accumL, accumR);
-    EXPECT_EQ(historyL[0], saturate(d));
-    EXPECT_EQ(historyL[2], saturate(b));
-    EXPECT_EQ(historyR[0], saturate(-d));
-    EXPECT_EQ(historyR[2], saturate(-b));
 }

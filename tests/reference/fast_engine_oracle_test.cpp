@@ -1,0 +1,300 @@
+// The fast engine against the straightforward one, bit for bit: long random runs with random
+// block sizes, parameter changes between blocks (out-of-range values and NaN included), several
+// sample rates, both paths in turn on one state, and input that mixes noise with silence,
+// near-silent values, NaN, infinities and huge values. Buffers are separate, in place or crossed.
+#include "tests/engine_harness.h"
+#include "tests/reference/reference_engine.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Every field of the fast state against its counterpart in the reference, grids included.
+::testing::AssertionResult sameState(const EngineState& fast, const reference::EngineState& slow)
+{
+    auto differs = [](const std::string& what) { return ::testing::AssertionFailure() << what << " differs"; };
+    for (int k = 0; k < 3; ++k) {
+        if (!sameBits(fast.history[k][0], slow.historyL[k]) || !sameBits(fast.history[k][1], slow.historyR[k]))
+            return differs("history " + std::to_string(k));
+        if (!sameBits(fast.filterHistory[k][0], slow.filterHistoryL[k]) ||
+            !sameBits(fast.filterHistory[k][1], slow.filterHistoryR[k]))
+            return differs("filter history " + std::to_string(k));
+    }
+    if (!sameBits(fast.inputAccum[0], slow.inputAccumL) || !sameBits(fast.inputAccum[1], slow.inputAccumR))
+        return differs("input accumulator");
+    if (!sameBits(fast.filterAccum[0], slow.filterAccumL) || !sameBits(fast.filterAccum[1], slow.filterAccumR))
+        return differs("filter accumulator");
+    if (!sameBits(fast.derezPhase, slow.derezPhase) || !sameBits(fast.filterPhase, slow.filterPhase))
+        return differs("clock phase");
+    if (fast.noiseStateL != slow.noiseStateL || fast.noiseStateR != slow.noiseStateR) return differs("noise state");
+    const ReverbNetwork& n = fast.network;
+    const reference::ReverbNetwork& r = slow.network;
+    for (int k = 0; k < 4; ++k) {
+        if (!sameBits(n.rowFeedback[k][0], r.rowFeedbackL[k]) || !sameBits(n.rowFeedback[k][1], r.rowFeedbackR[k]) ||
+            !sameBits(n.columnFeedback[k][0], r.colFeedbackL[k]) ||
+            !sameBits(n.columnFeedback[k][1], r.colFeedbackR[k]))
+            return differs("feedback vector " + std::to_string(k));
+    }
+    for (int line = 0; line < kLineCount; ++line) {
+        const int position = positionOf(n.cursors, line);
+        if (position != r.rowCounters.position[line] || position != r.colCounters.position[line])
+            return differs("counter of line " + std::to_string(line));
+    }
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        const GridCell c = n.cellAt(cellOffset(cell));
+        if (!sameBits(c.row[0], r.gridRowL.samples[cell]) || !sameBits(c.row[1], r.gridRowR.samples[cell]) ||
+            !sameBits(c.column[0], r.gridColL.samples[cell]) || !sameBits(c.column[1], r.gridColR.samples[cell]))
+            return differs("grid cell " + std::to_string(cell));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+enum class Buffers { Separate, InPlace, Crossed };
+
+class RandomRun {
+public:
+    explicit RandomRun(std::uint32_t seed)
+        : random(seed), fast(seededEngine(static_cast<std::uint32_t>(seed * 2654435761u) | 1u, seed + 77u)),
+          slow(std::make_unique<reference::EngineState>())
+    {
+        reference::initialise(*slow, fast->noiseStateL, fast->noiseStateR);
+    }
+
+    // One block on both engines, compared sample by sample and then field by field.
+    template <typename Sample>
+    ::testing::AssertionResult block(const ParameterValues& parameters, float rate, int frames, Buffers buffers)
+    {
+        std::vector<Sample> inL(static_cast<std::size_t>(frames) + 1), inR(inL.size());
+        for (int i = 0; i < frames; ++i) {
+            inL[static_cast<std::size_t>(i)] = static_cast<Sample>(sample());
+            inR[static_cast<std::size_t>(i)] = static_cast<Sample>(sample());
+        }
+        std::vector<Sample> expectedL(inL.size()), expectedR(inL.size());
+        const BlockControls controls = deriveBlockControls(parameters, rate);
+        {
+            const Sample* inputs[] = {inL.data(), inR.data()};
+            Sample* outputs[] = {expectedL.data(), expectedR.data()};
+            reference::runSampleLoop<Sample>(*slow, controls, inputs, outputs, frames);
+        }
+        // The fast engine writes where the host asks: its own buffers, over the inputs, or crossed.
+        std::vector<Sample> bufferL = inL, bufferR = inR, outL(inL.size()), outR(inL.size());
+        const Sample* inputs[] = {bufferL.data(), bufferR.data()};
+        Sample* separate[] = {outL.data(), outR.data()};
+        Sample* inPlace[] = {bufferL.data(), bufferR.data()};
+        Sample* crossed[] = {bufferR.data(), bufferL.data()};
+        Sample* const* outputs = buffers == Buffers::Separate  ? separate
+                                 : buffers == Buffers::InPlace ? inPlace
+                                                               : crossed;
+        runSampleLoop<Sample>(*fast, controls, inputs, outputs, frames);
+        const Sample* gotL = outputs[0];
+        const Sample* gotR = outputs[1];
+        for (int i = 0; i < frames; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (!sameBits(gotL[k], expectedL[k]) || !sameBits(gotR[k], expectedR[k]))
+                return ::testing::AssertionFailure()
+                       << "frame " << i << " of " << frames << ": " << gotL[k] << ", " << gotR[k] << " instead of "
+                       << expectedL[k] << ", " << expectedR[k];
+        }
+        return sameState(*fast, *slow);
+    }
+
+    ParameterValues parameters()
+    {
+        ParameterValues p;
+        for (float* value : {&p.replace, &p.derez, &p.filter, &p.wider, &p.dryWet}) *value = parameter();
+        return p;
+    }
+
+    int blockSize()
+    {
+        const int kind = pick(20);
+        if (kind == 0) return pick(3) - 1;  // -1, 0 or 1
+        if (kind == 1) return 4096;
+        if (kind < 6) return 1 + pick(32);
+        return 1 + pick(1024);
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+private:
+    // Mostly in range, sometimes just outside it, sometimes far outside or NaN.
+    float parameter()
+    {
+        const int kind = pick(40);
+        const float unusual[] = {0.0f,
+                                 1.0f,
+                                 -0.5f,
+                                 1.5f,
+                                 1000.0f,
+                                 -3.0f,
+                                 1e30f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 1e-40f};
+        if (kind < 4) return unusual[pick(10)];
+        if (kind < 8) return static_cast<float>(pick(5)) * 0.25f;
+        return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    }
+
+    // Noise in runs, with runs of silence and of near-silent values, and the odd hostile value.
+    double sample()
+    {
+        if (runLeft-- <= 0) {
+            runKind = pick(10);
+            runLeft = pick(3000);
+        }
+        const double inf = std::numeric_limits<double>::infinity();
+        if (pick(5000) == 0) {
+            const double hostile[] = {std::numeric_limits<double>::quiet_NaN(),
+                                      inf,
+                                      -inf,
+                                      1e30,
+                                      -3e38,
+                                      1e-300,
+                                      1.17e-23,
+                                      1.18e-23,
+                                      -1.18e-23,
+                                      4e-45};
+            return hostile[pick(10)];
+        }
+        switch (runKind) {
+        case 0:
+        case 1: return 0.0;
+        case 2: return std::uniform_real_distribution<double>(-1e-22, 1e-22)(random);
+        case 3: return std::uniform_real_distribution<double>(-2.0, 2.0)(random);
+        default: return std::uniform_real_distribution<double>(-0.5, 0.5)(random);
+        }
+    }
+
+    std::mt19937 random;
+    int runKind = 4, runLeft = 0;
+
+public:
+    std::unique_ptr<EngineState> fast;
+    std::unique_ptr<reference::EngineState> slow;
+};
+
+}  // namespace
+
+TEST(FastEngine, MatchesTheReferenceOverLongRandomRuns)
+{
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f, 22050.0f, 192000.0f, 8000.0f};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        RandomRun run(seed);
+        const float rate = rates[seed - 1];
+        int frames = 0, blocks = 0;
+        while (frames < 250000) {
+            const ParameterValues p = run.parameters();
+            const int size = run.blockSize();
+            const auto buffers = static_cast<Buffers>(run.pick(3));
+            const bool useFloat = run.pick(2) == 0;
+            const auto result = useFloat ? run.template block<float>(p, rate, size, buffers)
+                                         : run.block<double>(p, rate, size, buffers);
+            ASSERT_TRUE(result) << "seed " << seed << ", block " << blocks << " (" << size << " frames, "
+                                << (useFloat ? "float" : "double") << "), rate " << rate;
+            frames += size > 0 ? size : 0;
+            ++blocks;
+        }
+    }
+}
+
+// The defaults hold the clocks at one step: the network runs every second frame, the most work.
+TEST(FastEngine, MatchesTheReferenceAtTheDefaultsOnEitherPath)
+{
+    for (const float rate : {44100.0f, 48000.0f}) {
+        RandomRun run(99);
+        for (int b = 0; b < 200; ++b) {
+            ASSERT_TRUE(run.block<float>(kDefaultParameters, rate, 512, Buffers::Separate)) << "block " << b;
+            ASSERT_TRUE(run.block<double>(kDefaultParameters, rate, 512, Buffers::InPlace)) << "block " << b;
+        }
+    }
+}
+
+// A host that hands buffers overlapping at an offset (an output one frame behind its input, or
+// the outputs overlapping each other) gets the frame-by-frame result too: every frame then reads
+// what the frames before it wrote, exactly as the straightforward loop does.
+TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
+{
+    const struct {
+        const char* name;
+        std::ptrdiff_t in0, in1, out0, out1;  // offsets into one shared array
+    } layouts[] = {
+        {"output one frame behind its input", 1, 3000, 0, 3001},
+        {"output one frame ahead of its input", 0, 3000, 1, 2999},
+        {"outputs crossing the other input at an offset", 0, 3000, 2995, 5},
+        {"both outputs in one place", 0, 3000, 1500, 1500},
+    };
+    constexpr int kFrames = 2000;
+    for (const auto& layout : layouts) {
+        for (const bool useFloat : {true, false}) {
+            auto fast = seededEngine(11u, 22u);
+            auto slow = std::make_unique<reference::EngineState>();
+            reference::initialise(*slow, 11u, 22u);
+            auto run = [&](auto sample) {
+                using Sample = decltype(sample);
+                const Stereo<Sample> signal = noise<Sample>(3000, 5);
+                std::vector<Sample> memoryFast(6000), memorySlow(6000);
+                for (std::size_t i = 0; i < 3000; ++i) {
+                    memoryFast[i] = memorySlow[i] = signal.left[i];
+                    memoryFast[3000 + i] = memorySlow[3000 + i] = signal.right[i];
+                }
+                const BlockControls controls = deriveBlockControls(kDefaultParameters, 48000.0f);
+                auto buffers = [&](std::vector<Sample>& memory, const Sample*(&in)[2], Sample*(&out)[2]) {
+                    in[0] = memory.data() + layout.in0;
+                    in[1] = memory.data() + layout.in1;
+                    out[0] = memory.data() + layout.out0;
+                    out[1] = memory.data() + layout.out1;
+                };
+                const Sample* inFast[2];
+                Sample* outFast[2];
+                const Sample* inSlow[2];
+                Sample* outSlow[2];
+                buffers(memoryFast, inFast, outFast);
+                buffers(memorySlow, inSlow, outSlow);
+                runSampleLoop<Sample>(*fast, controls, inFast, outFast, kFrames);
+                reference::runSampleLoop<Sample>(*slow, controls, inSlow, outSlow, kFrames);
+                return std::memcmp(memoryFast.data(), memorySlow.data(), memoryFast.size() * sizeof(Sample)) == 0;
+            };
+            EXPECT_TRUE(useFloat ? run(0.0f) : run(0.0)) << layout.name << (useFloat ? ", float" : ", double");
+            EXPECT_TRUE(sameState(*fast, *slow)) << layout.name;
+        }
+    }
+}
+
+// The state is a plain value: a copy anywhere in memory (at each 8-byte step of a 32-byte
+// boundary) carries on exactly as the original does.
+TEST(FastEngine, ACopiedStateCarriesOnWhereverItLies)
+{
+    auto original = seededEngine(7u, 9u);
+    const Stereo<double> in = noise<double>(3000, 8);
+    processBlock(*original, kDefaultParameters, 48000.0f, slice(in, 0, 1000));
+    for (std::size_t misalign = 0; misalign < 32; misalign += 8) {
+        std::vector<double> room(sizeof(EngineState) / sizeof(double) + 8);
+        void* place = reinterpret_cast<char*>(room.data()) + misalign;
+        std::memcpy(place, original.get(), sizeof(EngineState));
+        auto* copy = static_cast<EngineState*>(place);
+        auto again = std::make_unique<EngineState>(*original);
+        const Stereo<double> expected = processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 1000, 3000));
+        EXPECT_EQ(processBlock(*copy, kDefaultParameters, 48000.0f, slice(in, 1000, 3000)), expected)
+            << "copy " << misalign << " bytes off";
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy->network.cellBase()) % sizeof(GridCell), 0u);
+        // And back again, moved once more.
+        auto back = std::make_unique<EngineState>();
+        std::memcpy(static_cast<void*>(back.get()), copy, sizeof(EngineState));
+        EXPECT_EQ(processBlock(*back, kDefaultParameters, 48000.0f, slice(in, 0, 500)),
+                  processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 0, 500)));
+    }
+}
