@@ -7,12 +7,17 @@
 
 void EngineState::initialise()
 {
+    restart();
+    noiseStateL = seedNoise(std::rand);
+    noiseStateR = seedNoise(std::rand);
+}
+
+void EngineState::restart()
+{
     network.clear();
     for (int k = 0; k < 3; ++k) history[k][0] = history[k][1] = filterHistory[k][0] = filterHistory[k][1] = 0.0;
     inputAccum[0] = inputAccum[1] = 0.0;
     filterAccum[0] = filterAccum[1] = 0.0;
     derezPhase = 1.0;
     filterPhase = 1.0;
-    noiseStateL = seedNoise(std::rand);
-    noiseStateR = seedNoise(std::rand);
 }

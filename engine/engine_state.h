@@ -1,7 +1,8 @@
 // All per-instance DSP memory, in one fixed-size record: no pointers, nothing allocated apart
 // from the effect object itself, so no sample rate or block size ever needs a reallocation.
-// Nothing resets it after initialisation: a tail left in the lines keeps sounding through
-// suspend/resume, rate changes and state restores.
+// The VST effect never resets it after initialisation: a tail left in the lines keeps sounding
+// through suspend/resume, rate changes and state restores. Only a host that asks for a fresh start
+// in so many words (LV2's activate after deactivate) gets restart().
 //
 // The channel pairs are stored as lane pairs (element 0 left, element 1 right), the form in
 // which the sample loop computes them.
@@ -26,6 +27,10 @@ struct EngineState {
     // Clears everything, starts both clocks at 1 so the very first frame steps both stages, and
     // seeds the noise states from the C runtime's generator, left first.
     void initialise();
+
+    // Everything back to how initialise() leaves it, except the noise states, which run on: a
+    // fresh start for a host that asks for one, with no call into the C runtime.
+    void restart();
 };
 
 static_assert(std::is_trivially_copyable_v<EngineState>, "the engine state is plain values only");

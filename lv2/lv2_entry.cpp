@@ -60,9 +60,15 @@ void connectPort(LV2_Handle handle, std::uint32_t port, void* data) noexcept
     }
 }
 
-// Nothing to do: the tail keeps sounding through deactivate and activate, as it does through
-// the VST effect's suspend and resume.
-void activate(LV2_Handle) noexcept {}
+// A host reinitialises an instance by deactivating and activating it, and LV2 requires every
+// trace of the past audio to go then: activate starts the engine afresh (on the first activation
+// it already is). The noise generators run on, so no C runtime call is needed. Deactivate keeps
+// everything, as the format asks.
+void activate(LV2_Handle handle) noexcept
+{
+    static_cast<MistvaleLv2*>(handle)->engine.restart();
+}
+
 void deactivate(LV2_Handle) noexcept {}
 
 // Each control is read once, before the first frame; one the host left unconnected reads as its

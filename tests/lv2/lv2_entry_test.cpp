@@ -1,5 +1,6 @@
 // Audio through the built LV2 binary's entry point, compared bit for bit with the VST effect's
 // float path on the same noise seeds, and with itself under every way an LV2 host may call it.
+#include "engine/noise.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 #include "tests/plugin_under_test.h"
 
@@ -136,20 +137,16 @@ TEST(Lv2Entry, InPlaceAndCrossedBuffersGiveTheSameOutput)
     EXPECT_EQ(buffer.right, expected.left);
 }
 
-// As the VST effect's suspend and resume: the tail keeps sounding, whatever the host does in
-// between (new buffers, new control values, a block of no frames).
-TEST(Lv2Entry, DeactivateAndActivateKeepTheTail)
+// Deactivate then activate is how an LV2 host reinitialises an instance: what follows is what a
+// fresh instance gives, whatever the host did in between (new buffers, new control values, a
+// block of no frames), except that the noise generators have run on by the frames processed.
+TEST(Lv2Entry, DeactivateThenActivateStartsAfreshWithTheNoiseRunningOn)
 {
     const ParameterValues p{0.8f, 0.5f, 0.6f, 0.2f, 1.0f};
     const Stereo<float> first = noise<float>(4096, 25), second(16384);
-    const Stereo<float> uninterrupted = [&] {
-        auto lv2 = seededLv2Instance(35, 44100, p);
-        Stereo<float> out = runLv2(*lv2, first);
-        append(out, runLv2(*lv2, second));
-        return out;
-    }();
+    const NoiseSeeds seeds = reseedRuntime(35);
     auto lv2 = seededLv2Instance(35, 44100, p);
-    Stereo<float> out = runLv2(*lv2, first);
+    runLv2(*lv2, first);
     lv2->deactivate();
     std::vector<float> elsewhere(64, 9.0f);
     lv2->connectAudio(elsewhere.data(), elsewhere.data(), elsewhere.data() + 32, elsewhere.data() + 32);
@@ -157,9 +154,21 @@ TEST(Lv2Entry, DeactivateAndActivateKeepTheTail)
     lv2->activate();
     lv2->run(0);
     lv2->controls[0] = p.replace;
-    append(out, runLv2(*lv2, second));
-    EXPECT_TRUE(sameBits(out, uninterrupted));
-    EXPECT_GT(energy(out, first.frames()), 1e-3);
+    const Stereo<float> after = runLv2(*lv2, second);
+
+    std::uint32_t seedL = seeds.left, seedR = seeds.right;
+    for (std::size_t i = 0; i < first.frames(); ++i) {
+        advanceNoise(seedL);
+        advanceNoise(seedR);
+    }
+    auto fresh = seededEngine(seedL, seedR);
+    EXPECT_TRUE(sameBits(after, processBlock(*fresh, p, 44100, second)));
+
+    // The tail of `first` is gone; without the reinitialisation it would still sound.
+    auto uninterrupted = seededLv2Instance(35, 44100, p);
+    runLv2(*uninterrupted, first);
+    EXPECT_GT(energy(runLv2(*uninterrupted, second)), 1e-3);
+    EXPECT_LT(energy(after), 1e-9);
 }
 
 // A host that leaves a port unconnected: no audio port, no processing and nothing written; no
