@@ -3,7 +3,9 @@
 #   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
 # 1. Linux: a Release build with the benchmarks (build-bench beside the sources), timed against the
 #    Dragonfly peers.
-# 2. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
+# 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
+#    and Debian's LV2 reverbs with lilv's own harness, round by round.
+# 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
 #    bench program cross-built for 32-bit and 64-bit Windows, both run under wine at the same time
 #    (two processes, so that the load of the machine hits both alike), Mistvale's DLLs alone.
 # For a profile of one contender: bench/run.sh --list, then
@@ -26,6 +28,13 @@ if ! ls /usr/lib/lxvst/Dragonfly*.so >/dev/null 2>&1; then
 fi
 "$build/bench/mistvale_bench" --summary "$work/linux.txt" "$@"
 case " $* " in *" --list "* | *" --profile "*) exit 0 ;; esac
+
+lv2=0
+if [ "${MISTVALE_BENCH_LV2:-1}" != 0 ] && command -v lv2bench >/dev/null; then
+  lv2=1
+  echo
+  bash "$root/bench/lv2bench.sh" | tee "$work/lv2.txt"
+fi
 
 windows=0
 if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
@@ -90,6 +99,14 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
     echo "| Windows under wine: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" float_us_per_block) | |"
     echo "| Windows under wine: 32-bit / 64-bit DLL, float | $(awk -v a="$w32" -v b="$w64" 'BEGIN {printf "%.3g", a / b}') | at most 1.5 |"
     echo "| Windows under wine: 32-bit DLL, double / float | $(value "$work/i686.txt" ratio:plugin-double/plugin-float) | |"
+  fi
+  if [ "$lv2" = 1 ]; then
+    echo
+    echo "The LV2 build beside Debian's LV2 reverbs, timed by lv2bench (bench/lv2bench.sh):"
+    echo
+    echo '```'
+    cat "$work/lv2.txt"
+    echo '```'
   fi
 } >"$work/table.md"
 
