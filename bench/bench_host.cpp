@@ -164,19 +164,23 @@ HostedBlock<Sample>::HostedBlock(BenchPlugin& plugin, const NoiseInput& input, i
 template <typename Sample>
 void HostedBlock<Sample>::loadInput(std::size_t frames)
 {
+    // Copied in runs up to the end of the recorded noise, as a host copies its buffers: a
+    // modulo per sample would add a few cycles a frame to every contender alike.
     const std::size_t total = static_cast<std::size_t>(input.blocks) * kBenchBlock;
     const bool stereo = plugin.effect().record().numInputs >= 2;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t at = (cursor + i) % total;
-        if constexpr (std::is_same_v<Sample, float>) {
-            inputs[0][i] = input.floatL[at];
-            if (stereo) inputs[1][i] = input.floatR[at];
-        } else {
-            inputs[0][i] = input.doubleL[at];
-            if (stereo) inputs[1][i] = input.doubleR[at];
-        }
+    const Sample* left;
+    const Sample* right;
+    if constexpr (std::is_same_v<Sample, float>)
+        left = input.floatL.data(), right = input.floatR.data();
+    else
+        left = input.doubleL.data(), right = input.doubleR.data();
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t run = std::min(frames - done, total - cursor);
+        std::copy_n(left + cursor, run, inputs[0].data() + done);
+        if (stereo) std::copy_n(right + cursor, run, inputs[1].data() + done);
+        done += run;
+        cursor = (cursor + run) % total;
     }
-    cursor = (cursor + frames) % total;
 }
 
 template <typename Sample>
