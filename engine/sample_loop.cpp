@@ -157,6 +157,18 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                     gather(i + 1, lanes::guardSecondFrame(frames, audible, noise));
                 }
             }
+        } else {
+            for (; i + 1 < end; i += 2) {
+                const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
+                const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
+                if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
+                    gather(i, first);
+                    gather(i + 1, second);
+                } else {
+                    gather(i, select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(i + 1, select(audibleSecond, second, lanes::guardReplacement(noise)));
+                }
+            }
         }
         for (; i < end; ++i) gather(i, lanes::guardInput(readFrame(inL, inR, i), noise));
 

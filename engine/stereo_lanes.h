@@ -57,13 +57,18 @@ inline Pair guardReplacement(const Noise& noise)
     return (noise.plusTwo52 - kTwo52) * kScale;
 }
 
-inline Pair guardInput(Pair sample, const Noise& noise)
+// All ones in each lane that the guard passes as it is.
+inline Pair audible(Pair sample)
 {
     constexpr Pair kSignBit = constant(-0.0), kFloor = constant(kGuardFloor);
     constexpr Pair kCeiling = constant(static_cast<double>(FLT_MAX));
     const Pair magnitude = _mm_andnot_pd(kSignBit, sample);
-    const Pair audible = _mm_and_pd(_mm_cmpge_pd(magnitude, kFloor), _mm_cmple_pd(magnitude, kCeiling));
-    return select(audible, sample, guardReplacement(noise));
+    return _mm_and_pd(_mm_cmpge_pd(magnitude, kFloor), _mm_cmple_pd(magnitude, kCeiling));
+}
+
+inline Pair guardInput(Pair sample, const Noise& noise)
+{
+    return select(audible(sample), sample, guardReplacement(noise));
 }
 
 // The smallest float magnitude at or above the guard's floor, and the float just below it.
