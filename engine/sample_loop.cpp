@@ -35,6 +35,14 @@ inline Pair readFrame(const float* left, const float* right, std::int32_t i)
     return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
 }
 
+// Frames i and i + 1: left, right of the first, then of the second.
+inline __m128 readFrames(const float* left, const float* right, std::int32_t i)
+{
+    const __m128i lefts = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + i));
+    const __m128i rights = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + i));
+    return _mm_castsi128_ps(_mm_unpacklo_epi32(lefts, rights));
+}
+
 inline Pair readFrame(const double* left, const double* right, std::int32_t i)
 {
     return _mm_loadh_pd(_mm_load_sd(left + i), right + i);
@@ -44,6 +52,14 @@ inline void writeFrame(float* left, float* right, std::int32_t i, __m128 frame)
 {
     _mm_store_ss(left + i, frame);
     _mm_store_ss(right + i, _mm_shuffle_ps(frame, frame, 1));
+}
+
+// Frames i and i + 1, each in the two low lanes of its vector: one store per channel.
+inline void writeFrames(float* left, float* right, std::int32_t i, __m128 first, __m128 second)
+{
+    const __m128 both = _mm_unpacklo_ps(first, second);  // left, left, right, right
+    _mm_storel_pi(reinterpret_cast<__m64*>(left + i), both);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(right + i), both);
 }
 
 inline void writeFrame(double* left, double* right, std::int32_t i, Pair frame)
@@ -115,12 +131,10 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
         // Guard and gather; the noise states advance here, once per frame, after the guard read them.
         int steps = 0;
-#pragma GCC unroll 2
-        for (std::int32_t i = start; i < end; ++i) {
-            const Pair in = lanes::guardInput(readFrame(inL, inR, i), noise);
+        const auto gather = [&](std::int32_t i, Pair in) {
             noise.advance();
             chunk.guarded[i - start] = in;
-            chunk.noiseAfter[i - start] = noise.lessHalfRange;
+            chunk.noiseAfter[i - start] = noise.plusTwo52;
             gatherPhase = gatherPhase + c.derezIncrement;
             inputAccum = (in * inputGain) * derezIncrement + inputAccum;
             if (gatherPhase > kClockThreshold) {
@@ -128,7 +142,35 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                 chunk.stepInput[steps++] = inputAccum;
                 inputAccum = zero;
             }
+        };
+        std::int32_t i = start;
+        if constexpr (std::is_same_v<Sample, float>) {
+            // Two float frames at a time: one load per channel, one test for all four samples.
+            for (; i + 1 < end; i += 2) {
+                const __m128 frames = readFrames(inL, inR, i);
+                const __m128i audible = lanes::audibleFloats(frames);
+                if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
+                    gather(i, _mm_cvtps_pd(frames));
+                    gather(i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
+                } else {
+                    gather(i, lanes::guardFirstFrame(frames, audible, noise));
+                    gather(i + 1, lanes::guardSecondFrame(frames, audible, noise));
+                }
+            }
+        } else {
+            for (; i + 1 < end; i += 2) {
+                const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
+                const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
+                if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
+                    gather(i, first);
+                    gather(i + 1, second);
+                } else {
+                    gather(i, select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(i + 1, select(audibleSecond, second, lanes::guardReplacement(noise)));
+                }
+            }
         }
+        for (; i < end; ++i) gather(i, lanes::guardInput(readFrame(inL, inR, i), noise));
 
         for (int k = 0; k < steps; ++k)
             chunk.stepInput[k] = shapeTail(networkStep(s.network, chunk.stepInput[k], c.feedbackGain), width);
@@ -171,8 +213,13 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
         // The float path's output stage on its own, so that its constants need no registers above.
         if constexpr (std::is_same_v<Sample, float>) {
-#pragma GCC unroll 2
-            for (std::int32_t i = start; i < end; ++i)
+            std::int32_t i = start;
+            for (; i + 1 < end; i += 2) {
+                const int k = i - start;
+                writeFrames(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
+                            lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
+            }
+            if (i < end)
                 writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
         }
     }

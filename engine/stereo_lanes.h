@@ -12,13 +12,14 @@
 
 namespace lanes {
 
-// Both noise states, in the two low 32-bit lanes, and their values as doubles less 2^31 (SSE2
-// converts signed integers only; the offset is exact and taken back where a value is used). The
-// guard of a frame and the dither of the frame before read the same state, so one conversion
-// per frame serves both.
+// Both noise states, in the two low 32-bit lanes, and their values as doubles plus 2^52: a
+// state's bits under the exponent of 2^52 are that double exactly, so one interleave converts an
+// unsigned state (SSE2 converts signed integers only), and the offset is taken back exactly
+// where a value is used. The guard of a frame and the dither of the frame before read the same
+// state, so one conversion per frame serves both.
 struct Noise {
     __m128i states;
-    Pair lessHalfRange;
+    Pair plusTwo52;
 
     static Noise of(std::uint32_t left, std::uint32_t right)
     {
@@ -26,7 +27,10 @@ struct Noise {
         return {states, converted(states)};
     }
 
-    static Pair converted(__m128i states) { return _mm_cvtepi32_pd(_mm_xor_si128(states, _mm_set1_epi32(INT32_MIN))); }
+    static Pair converted(__m128i states)
+    {
+        return _mm_castsi128_pd(_mm_unpacklo_epi32(states, _mm_set1_epi32(0x43300000)));
+    }
 
     std::uint32_t left() const { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(states)); }
     std::uint32_t right() const { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(states, 4))); }
@@ -37,7 +41,7 @@ struct Noise {
         s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
         s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
         states = _mm_xor_si128(s, _mm_slli_epi32(s, 5));
-        lessHalfRange = converted(states);
+        plusTwo52 = converted(states);
     }
 };
 
@@ -46,14 +50,59 @@ constexpr Pair constant(double value)
     return Pair{value, value};
 }
 
-inline Pair guardInput(Pair sample, const Noise& noise)
+// The guard's replacement for both lanes: each state times the scale.
+inline Pair guardReplacement(const Noise& noise)
+{
+    constexpr Pair kTwo52 = constant(0x1p52), kScale = constant(kGuardScale);
+    return (noise.plusTwo52 - kTwo52) * kScale;
+}
+
+// All ones in each lane that the guard passes as it is.
+inline Pair audible(Pair sample)
 {
     constexpr Pair kSignBit = constant(-0.0), kFloor = constant(kGuardFloor);
     constexpr Pair kCeiling = constant(static_cast<double>(FLT_MAX));
-    constexpr Pair kHalfRange = constant(2147483648.0), kScale = constant(kGuardScale);
     const Pair magnitude = _mm_andnot_pd(kSignBit, sample);
-    const Pair audible = _mm_and_pd(_mm_cmpge_pd(magnitude, kFloor), _mm_cmple_pd(magnitude, kCeiling));
-    return select(audible, sample, (noise.lessHalfRange + kHalfRange) * kScale);
+    return _mm_and_pd(_mm_cmpge_pd(magnitude, kFloor), _mm_cmple_pd(magnitude, kCeiling));
+}
+
+inline Pair guardInput(Pair sample, const Noise& noise)
+{
+    return select(audible(sample), sample, guardReplacement(noise));
+}
+
+// The smallest float magnitude at or above the guard's floor, and the float just below it.
+constexpr float kLowestAudibleFloat = 0x1.c87d8cp-77f;
+static_assert(static_cast<double>(kLowestAudibleFloat) >= kGuardFloor &&
+                  static_cast<double>(0x1.c87d8ap-77f) < kGuardFloor,
+              "the float bound must be the guard's floor rounded up");
+
+// The guard's test on four float lanes at once, read off their bits: a float passes when its
+// magnitude's bits lie from the lowest audible float's up to below infinity's (NaN lies above
+// infinity), which is the floor <= |x| <= FLT_MAX of the double form for every float. One shift
+// of the range to the bottom of the signed integers makes it a single signed comparison.
+inline __m128i audibleFloats(__m128 samples)
+{
+    constexpr std::uint32_t kLowest = __builtin_bit_cast(std::uint32_t, kLowestAudibleFloat);
+    constexpr std::uint32_t kInfinity = 0x7F800000u;
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(samples), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i shifted = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kLowest)));
+    return _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0x80000000u + (kInfinity - kLowest))), shifted);
+}
+
+// The guard of two float frames (lanes: left, right of the first, then of the second), both
+// widened exactly to double, with the mask audibleFloats gave for them. The noise states are
+// the first frame's; the second frame's guard takes them advanced.
+inline Pair guardFirstFrame(__m128 samples, __m128i audible, const Noise& noise)
+{
+    return select(_mm_castsi128_pd(_mm_unpacklo_epi32(audible, audible)), _mm_cvtps_pd(samples),
+                  guardReplacement(noise));
+}
+
+inline Pair guardSecondFrame(__m128 samples, __m128i audible, const Noise& noise)
+{
+    return select(_mm_castsi128_pd(_mm_unpackhi_epi32(audible, audible)), _mm_cvtps_pd(_mm_movehl_ps(samples, samples)),
+                  guardReplacement(noise));
 }
 
 inline Pair splineSum(Pair old, Pair mid, Pair newest, Pair t)
@@ -77,12 +126,12 @@ inline Pair ditherScale(Pair rounded)
 }
 
 // Both channels dithered and rounded, in the two low lanes, with the noise states already
-// advanced for this frame (as Noise::lessHalfRange gives them).
-inline __m128 ditherToFloat(Pair out, Pair advancedLessHalfRange)
+// advanced for this frame (as Noise::plusTwo52 gives them).
+inline __m128 ditherToFloat(Pair out, Pair advancedPlusTwo52)
 {
-    constexpr Pair kCentreOffset = constant(2147483648.0 - kNoiseCentre), kScale = constant(kNoiseScale);
+    constexpr Pair kCentreOffset = constant(0x1p52 + kNoiseCentre), kScale = constant(kNoiseScale);
     const Pair scale = ditherScale(_mm_cvtps_pd(_mm_cvtpd_ps(out)));
-    const Pair centred = (advancedLessHalfRange + kCentreOffset) * kScale;
+    const Pair centred = (advancedPlusTwo52 - kCentreOffset) * kScale;
     return _mm_cvtpd_ps(scale * centred + out);
 }
 
@@ -90,7 +139,7 @@ inline __m128 ditherToFloat(Pair out, Pair advancedLessHalfRange)
 inline __m128 ditherToFloat(Pair out, Noise& noise)
 {
     noise.advance();
-    return ditherToFloat(out, noise.lessHalfRange);
+    return ditherToFloat(out, noise.plusTwo52);
 }
 
 }  // namespace lanes

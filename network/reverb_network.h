@@ -89,15 +89,16 @@ inline void advanceCursors(GridCursors& cursors, std::uint32_t (&before)[kLineCo
     };
 #pragma GCC unroll 4
     for (int q = 0; q < kLineCount; q += 4) {
-        const __m128i first = offsets(lineStart[q], lineStart[q + 1], lineStart[q + 2], lineStart[q + 3]);
         const __m128i last =
             offsets(lineStart[q + 1] - 1, lineStart[q + 2] - 1, lineStart[q + 3] - 1, lineStart[q + 4] - 1);
+        const __m128i lengths = offsets(lineLength[q], lineLength[q + 1], lineLength[q + 2], lineLength[q + 3]);
         auto* slot = reinterpret_cast<__m128i*>(cursors.offset + q);
         const __m128i now = _mm_loadu_si128(slot);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(before + q), now);
         const __m128i next = _mm_add_epi32(now, _mm_set1_epi32(sizeof(GridCell)));
+        // Past its last cell a cursor goes back by the line's length, to its first.
         const __m128i wrapped = _mm_cmpgt_epi32(next, last);
-        _mm_storeu_si128(slot, _mm_or_si128(_mm_and_si128(wrapped, first), _mm_andnot_si128(wrapped, next)));
+        _mm_storeu_si128(slot, _mm_sub_epi32(next, _mm_and_si128(wrapped, lengths)));
     }
 }
 

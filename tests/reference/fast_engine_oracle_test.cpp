@@ -223,6 +223,64 @@ TEST(FastEngine, MatchesTheReferenceAtTheDefaultsOnEitherPath)
     }
 }
 
+// The float path tests its input on the float's bits: every float at the edges of what the
+// guard passes (either side of its floor, subnormals, the largest float, infinities, NaN of
+// either sign and with a payload, zeros of either sign), on either channel, in either frame of
+// a pair, among audible frames and beside each other.
+TEST(FastEngine, GuardsEveryEdgeFloatAsTheReference)
+{
+    auto fromBits = [](std::uint32_t bits) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edges[] = {0.0f,
+                           -0.0f,
+                           fromBits(0x19643EC5u),  // the float below the floor
+                           fromBits(0x19643EC6u),  // the floor, rounded up to a float
+                           fromBits(0x99643EC5u),
+                           fromBits(0x99643EC6u),
+                           fromBits(0x19643EC7u),
+                           1e-30f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(),
+                           inf,
+                           -inf,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           fromBits(0xFFC00001u),
+                           fromBits(0x7F800001u),
+                           0.25f,
+                           -0.5f};
+    constexpr int kEdges = sizeof edges / sizeof edges[0];
+    auto fast = seededEngine(5u, 6u);
+    auto slow = std::make_unique<reference::EngineState>();
+    reference::initialise(*slow, 5u, 6u);
+    for (const int frames : {kEdges * kEdges, 7, 64, 1}) {
+        std::vector<float> inL(static_cast<std::size_t>(frames)), inR(inL.size());
+        for (int i = 0; i < frames; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            inL[k] = edges[(i / kEdges) % kEdges];
+            inR[k] = (i % 3 == 0) ? 0.125f : edges[i % kEdges];
+        }
+        std::vector<float> fastL(inL.size()), fastR(inL.size()), slowL(inL.size()), slowR(inL.size());
+        const BlockControls controls = deriveBlockControls(kDefaultParameters, 48000.0f);
+        const float* inputs[] = {inL.data(), inR.data()};
+        float* fastOut[] = {fastL.data(), fastR.data()};
+        float* slowOut[] = {slowL.data(), slowR.data()};
+        runSampleLoop<float>(*fast, controls, inputs, fastOut, frames);
+        reference::runSampleLoop<float>(*slow, controls, inputs, slowOut, frames);
+        for (int i = 0; i < frames; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            ASSERT_TRUE(sameBits(fastL[k], slowL[k]) && sameBits(fastR[k], slowR[k]))
+                << "frame " << i << " of " << frames << ", input " << inL[k] << ", " << inR[k];
+        }
+        ASSERT_TRUE(sameState(*fast, *slow)) << frames << " frames";
+    }
+}
+
 // A host that hands buffers overlapping at an offset (an output one frame behind its input, or
 // the outputs overlapping each other) gets the frame-by-frame result too: every frame then reads
 // what the frames before it wrote, exactly as the straightforward loop does.
