@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -163,12 +164,15 @@ private:
                                       -inf,
                                       1e30,
                                       -3e38,
+                                      static_cast<double>(std::numeric_limits<float>::max()),
+                                      -std::nextafter(static_cast<double>(std::numeric_limits<float>::max()), inf),
+                                      1e307,
                                       1e-300,
                                       1.17e-23,
                                       1.18e-23,
                                       -1.18e-23,
                                       4e-45};
-            return hostile[pick(10)];
+            return hostile[pick(static_cast<int>(std::size(hostile)))];
         }
         switch (runKind) {
         case 0:
