@@ -23,7 +23,7 @@ lists_plugin() {
 
 case "$check" in
 validate)
-    # The bundle's Turtle against the schemas and specification bundles that lv2-dev ships.
+    # The bundle's Turtle against the schemas and vocabulary bundles (core.lv2 and the rest) that lv2-dev ships.
     need sord_validate sordi
     mapfile -t schemas < <(dpkg -L lv2-dev 2>/dev/null | grep '^/usr/lib/lv2/.*\.ttl$' || true)
     [ ${#schemas[@]} -gt 0 ] || { echo "skipped: no schemas from lv2-dev in /usr/lib/lv2"; exit 77; }

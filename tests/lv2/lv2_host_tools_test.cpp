@@ -189,7 +189,7 @@ std::string sixDecimals(float value)
     return text;
 }
 
-// With the core specification beside the bundle, so that lilv knows lv2:ReverbPlugin; through
+// With lv2-dev's core.lv2 bundle beside ours, so that lilv knows lv2:ReverbPlugin; through
 // links in a folder of their own, so that no installed copy of the plug-in can answer instead.
 TEST(Lv2Info, ShowsNinePortsWithTheTableSymbolsRangesAndDefaults)
 {
