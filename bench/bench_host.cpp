@@ -98,12 +98,7 @@ std::unique_ptr<BenchPlugin> BenchPlugin::open(const std::string& path, std::str
     std::unique_ptr<BenchPlugin> plugin(new BenchPlugin());
     plugin->library = PluginLibrary::load(path, error);
     if (!plugin->library) return nullptr;
-    for (const char* name : {"VSTPluginMain", "main"}) {
-        if (plugin->library->entryPoint(name)) {
-            plugin->entry = name;
-            break;
-        }
-    }
+    plugin->entry = plugin->library->entryName();
     if (!plugin->entry) {
         if (error) *error = "exports neither VSTPluginMain nor main";
         return nullptr;

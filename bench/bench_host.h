@@ -3,6 +3,7 @@
 // callback that also records what each plug-in asked of the host.
 #pragma once
 
+#include "bench/interleaved_timer.h"
 #include "host/hosted_effect.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <vector>
 
 constexpr float kBenchRate = 48000.0f;
-constexpr VstInt32 kBenchBlock = 512;
+constexpr VstInt32 kBenchBlock = kStandardFrames;  // the host block is the unit times are reported in
 
 // The standard answers (2400 for the version, the rate and the block size) given also while the
 // entry point runs, before the host has tied the record to its instance; 0 for everything else.

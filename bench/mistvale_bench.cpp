@@ -16,6 +16,7 @@
 #include "engine/block_controls.h"
 #include "engine/engine_state.h"
 #include "engine/parameter_table.h"
+#include "engine/reverb_block.h"
 #include "engine/sample_loop.h"
 #include "network/reverb_network.h"
 
@@ -24,7 +25,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,12 +39,7 @@ namespace {
 constexpr VstInt32 kDerezIndex = 1;
 constexpr double kBlockSeconds = kBenchBlock / static_cast<double>(kBenchRate);
 
-ParameterValues defaultParameters()
-{
-    return kDefaultParameterValues;
-}
-
-// runSampleLoop called directly, as the plug-in's processing calls do: the block's controls
+// runReverbBlock called directly, as the plug-in's processing calls do: the block's controls
 // derived from the parameters and the rate, then the loop over the block. The input is copied
 // into the contender's buffers exactly as HostedBlock does, so the two compare like with like.
 template <typename Sample>
@@ -70,7 +65,7 @@ public:
         }
         const Sample* inputs[] = {inL.data(), inR.data()};
         Sample* outputs[] = {outL.data(), outR.data()};
-        runSampleLoop<Sample>(*state, deriveBlockControls(parameters, kBenchRate), inputs, outputs, kBenchBlock);
+        runReverbBlock<Sample>(*state, parameters, kBenchRate, inputs, outputs, kBenchBlock);
     }
 
     double outputRms() const
@@ -95,7 +90,7 @@ class NetworkBlock {
 public:
     NetworkBlock(const NoiseInput& input, int stepsPerBlock)
         : input(input), steps(stepsPerBlock), network(std::make_unique<ReverbNetwork>()),
-          controls(deriveBlockControls(defaultParameters(), kBenchRate))
+          controls(deriveBlockControls(kDefaultParameterValues, kBenchRate))
     {
         network->clear();
     }
@@ -137,7 +132,7 @@ private:
 // frame by frame, a step is the frame after which the clock's phase is back at exactly 0.
 double networkStepsPerBlock(float derez)
 {
-    ParameterValues parameters = defaultParameters();
+    ParameterValues parameters = kDefaultParameterValues;
     parameters.derez = derez;
     const BlockControls controls = deriveBlockControls(parameters, kBenchRate);
     auto state = std::make_unique<EngineState>();
@@ -294,7 +289,7 @@ int main(int argc, char** argv)
     const Options options = parseOptions(argc, argv);
     const NoiseInput input(188);  // about 2 s of audio, cycled
     const NoiseInput silence(188, 0.0);
-    const ParameterValues defaults = defaultParameters();
+    const ParameterValues defaults = kDefaultParameterValues;
 
     // Mistvale instances: the defaults through both processing calls, then one setting changed
     // at a time (a parameter, the input, the sample rate or the host's block size), float path.
@@ -554,7 +549,6 @@ int main(int argc, char** argv)
                          medianRatio(contenders, "peer-" + std::to_string(p + 1), "plugin-float"));
         }
         for (const auto& r : ratios) {
-            std::string key = r.numerator;
             std::fprintf(out, "ratio:%s/%s %.6g\n", r.numerator, r.denominator,
                          medianRatio(contenders, r.numerator, r.denominator));
         }

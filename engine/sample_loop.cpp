@@ -5,20 +5,21 @@
 #include "network/tail_shaping.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <functional>
 #include <type_traits>
 
 // A block runs in chunks of frames, each in three passes: guard and gather the chunk's input
 // (noting what each network step takes), run its network steps back to back, then interpolate,
-// smooth, mix and finish every frame. Each pass is a small loop whose state stays in registers,
-// and the steps run without the per-frame work between them. The values are exactly those of
-// the frame-by-frame order: every pass does its operations on the same operands, in the order
-// of the frames, and the network step depends only on what the gathering gave it.
+// smooth, mix and (double path) store every frame; the float path dithers and stores in a fourth
+// pass. Each pass is a small loop whose state stays in registers, and the steps run without the
+// per-frame work between them. The values are exactly those of the frame-by-frame order: every
+// pass does its operations on the same operands, in the order of the frames, and the network
+// step depends only on what the gathering gave it.
 //
 // A chunk reads all its inputs before it writes any output, so buffers given in place or
-// crossed (an output over the other input) are safe; buffers that overlap in any other way are
-// run a frame per chunk, which is the frame-by-frame order itself.
+// crossed (an output over the other input) are safe; buffers that overlap in any other way
+// (the float path stores two frames of a channel at once, so the outputs count too) are run a
+// frame per chunk, which is the frame-by-frame order itself.
 
 namespace {
 
@@ -68,28 +69,28 @@ inline void writeFrame(double* left, double* right, std::int32_t i, Pair frame)
     _mm_storeh_pd(right + i, frame);
 }
 
-// True when an output shares memory with an input other than as the same buffer.
+// True when an output shares memory with an input, or the outputs with each other, other than
+// as the same buffer.
 template <typename Sample>
 bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
     const std::less<const Sample*> before;
+    const auto overlap = [&](const Sample* a, const Sample* b) {
+        return a != b && before(a, b + frames) && before(b, a + frames);
+    };
     for (int o = 0; o < 2; ++o) {
         for (int i = 0; i < 2; ++i) {
-            const Sample* out = outputs[o];
-            const Sample* in = inputs[i];
-            if (out == in) continue;
-            if (before(out, in + frames) && before(in, out + frames)) return true;
+            if (overlap(outputs[o], inputs[i])) return true;
         }
     }
-    return false;
+    return overlap(outputs[0], outputs[1]);
 }
 
-// What the gathering pass hands on to the other two, per frame and per network step.
+// What the gathering pass hands on to the passes after it, per frame and per network step.
 struct Chunk {
     Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
     Pair noiseAfter[kChunkFrames];  // both noise states after the frame's step, for the dither
     Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
-    int steps;
 };
 
 }  // namespace
@@ -110,6 +111,8 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
     Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
     Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
+    // The "Derez" clock twice over: stepped here by the gathering pass, and again as lane 0 of
+    // phases by the pass that interpolates.
     double gatherPhase = s.derezPhase;
     Pair phases = pairOf(s.derezPhase, s.filterPhase);  // derez, filter
     lanes::Noise noise = lanes::Noise::of(s.noiseStateL, s.noiseStateR);

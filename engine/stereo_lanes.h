@@ -135,11 +135,4 @@ inline __m128 ditherToFloat(Pair out, Pair advancedPlusTwo52)
     return _mm_cvtpd_ps(scale * centred + out);
 }
 
-// Advances both states and returns both channels dithered and rounded.
-inline __m128 ditherToFloat(Pair out, Noise& noise)
-{
-    noise.advance();
-    return ditherToFloat(out, noise.plusTwo52);
-}
-
 }  // namespace lanes

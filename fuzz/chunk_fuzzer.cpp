@@ -14,7 +14,7 @@ float heldToUnit(float value)
 std::vector<float> parameters(FuzzedInstance& instance)
 {
     std::vector<float> values;
-    for (VstInt32 i = 0; i < kParameters; ++i) values.push_back(instance->getParameter(instance.get(), i));
+    for (VstInt32 i = 0; i < kParameterCount; ++i) values.push_back(instance->getParameter(instance.get(), i));
     return values;
 }
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedInstance instance;
     const VstInt32 index = data.ConsumeBool() ? 0 : data.ConsumeIntegral<VstInt32>();
     if (data.ConsumeBool())
-        for (VstInt32 i = 0; i < kParameters; ++i) instance->setParameter(instance.get(), i, fuzzedParameter(data));
+        for (VstInt32 i = 0; i < kParameterCount; ++i) instance->setParameter(instance.get(), i, fuzzedParameter(data));
     const std::vector<float> before = parameters(instance);
 
     // The rest is the chunk, in a block of exactly its size.
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     instance.dispatch(effSetChunk, index, static_cast<VstIntPtr>(chunk.size()), chunk.empty() ? nullptr : chunk.data());
 
     const std::vector<float> after = parameters(instance);
-    for (VstInt32 i = 0; i < kParameters; ++i) {
+    for (VstInt32 i = 0; i < kParameterCount; ++i) {
         if (chunk.size() < 20) {
             FUZZ_CHECK(std::memcmp(&after[i], &before[i], sizeof(float)) == 0);
         } else {

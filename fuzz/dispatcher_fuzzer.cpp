@@ -32,7 +32,7 @@ VstInt32 fuzzedOpcode(FuzzedDataProvider& data)
 
 VstInt32 fuzzedIndex(FuzzedDataProvider& data)
 {
-    if (data.ConsumeBool()) return data.ConsumeIntegralInRange<VstInt32>(-1, kParameters);
+    if (data.ConsumeBool()) return data.ConsumeIntegralInRange<VstInt32>(-1, kParameterCount);
     return data.ConsumeIntegral<VstInt32>();
 }
 

@@ -4,6 +4,9 @@
 // finite output no louder than the dry signal plus the saturation ceiling.
 #pragma once
 
+#include "engine/dither.h"
+#include "engine/parameter_table.h"
+#include "network/tail_shaping.h"
 #include "plugin/create_effect_instance.h"
 #include "vst/aeffect.h"
 
@@ -24,10 +27,6 @@
             std::abort();                                                                                              \
         }                                                                                                              \
     } while (0)
-
-constexpr double kSaturationCeiling = 1.2211401514585818;
-constexpr double kDitherAllowance = 1e-6;  // the float path's dither is below a float step of the output
-constexpr int kParameters = 5;
 
 inline VstIntPtr VSTCALLBACK fuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -63,7 +62,7 @@ public:
 
     bool parametersInUnitRange()
     {
-        for (VstInt32 i = 0; i < kParameters; ++i) {
+        for (VstInt32 i = 0; i < kParameterCount; ++i) {
             const float v = effect->getParameter(effect, i);
             if (!(v >= 0.0f && v <= 1.0f)) return false;
         }

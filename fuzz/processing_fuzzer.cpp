@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     while (data.remaining_bytes() > 0) {
         switch (data.ConsumeIntegralInRange(0, 7)) {
         case 0:
-            instance->setParameter(instance.get(), data.ConsumeIntegralInRange<VstInt32>(0, kParameters - 1),
+            instance->setParameter(instance.get(), data.ConsumeIntegralInRange<VstInt32>(0, kParameterCount - 1),
                                    fuzzedParameter(data));
             break;
         case 1: {

@@ -15,12 +15,26 @@ VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, Vst
 }
 
 std::unique_ptr<HostedEffect> HostedEffect::create(const PluginLibrary& library, const char* entryName,
-                                                   audioMasterCallback callback)
+                                                   audioMasterCallback callback, std::string* error)
 {
     const PluginEntryProc entry = library.entryPoint(entryName);
-    AEffect* effect = entry ? entry(callback) : nullptr;
-    if (!effect) return nullptr;
-    if (effect->magic != kEffectMagic) return nullptr;
+    if (!entry) {
+        if (error) *error = std::string(entryName) + " is not exported";
+        return nullptr;
+    }
+    AEffect* effect = entry(callback);
+    if (!effect) {
+        if (error) *error = std::string(entryName) + " returned no effect";
+        return nullptr;
+    }
+    if (effect->magic != kEffectMagic) {
+        if (error) {
+            char found[16];
+            std::snprintf(found, sizeof found, "0x%08X", static_cast<unsigned>(effect->magic));
+            *error = std::string("the effect record has the wrong magic number ") + found + " (not 'VstP')";
+        }
+        return nullptr;
+    }
     std::unique_ptr<HostedEffect> hosted(new HostedEffect(effect));
     effect->user = hosted.get();
     hosted->dispatch(effOpen);
@@ -30,32 +44,12 @@ std::unique_ptr<HostedEffect> HostedEffect::create(const PluginLibrary& library,
 std::unique_ptr<HostedEffect> HostedEffect::open(const PluginLibrary& library, std::string& error,
                                                  audioMasterCallback callback)
 {
-    const char* entryName = nullptr;
-    for (const char* name : {"VSTPluginMain", "main"}) {
-        if (library.entryPoint(name)) {
-            entryName = name;
-            break;
-        }
-    }
+    const char* entryName = library.entryName();
     if (!entryName) {
         error = "no VST 2.4 entry point (neither VSTPluginMain nor main is exported)";
         return nullptr;
     }
-    AEffect* effect = library.entryPoint(entryName)(callback);
-    if (!effect) {
-        error = std::string(entryName) + " returned no effect";
-        return nullptr;
-    }
-    if (effect->magic != kEffectMagic) {
-        char found[16];
-        std::snprintf(found, sizeof found, "0x%08X", static_cast<unsigned>(effect->magic));
-        error = std::string("the effect record has the wrong magic number ") + found + " (not 'VstP')";
-        return nullptr;
-    }
-    std::unique_ptr<HostedEffect> hosted(new HostedEffect(effect));
-    effect->user = hosted.get();
-    hosted->dispatch(effOpen);
-    return hosted;
+    return create(library, entryName, callback, &error);
 }
 
 HostedEffect::~HostedEffect()

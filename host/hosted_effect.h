@@ -15,13 +15,15 @@ VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, Vst
 
 class HostedEffect {
 public:
-    // Calls the entry point, checks the magic number and opens the instance. Null if the
-    // plug-in declines or its record is not a VST 2.4 effect.
+    // Calls the entry point, checks the magic number and opens the instance. Null if the entry
+    // point is missing, the plug-in declines or its record is not a VST 2.4 effect, with the
+    // reason in `*error` when given.
     static std::unique_ptr<HostedEffect> create(const PluginLibrary& library, const char* entryName = "VSTPluginMain",
-                                                audioMasterCallback callback = standardHostCallback);
-    // The same through the first of the entry names the library exports, VSTPluginMain before
-    // the older main, as hosts look for them; null with the reason in `error` when there is no
-    // entry point, it returns no record, or the record has the wrong magic number.
+                                                audioMasterCallback callback = standardHostCallback,
+                                                std::string* error = nullptr);
+    // The same through the library's entry name (PluginLibrary::entryName); null with the reason
+    // in `error` when there is no entry point, it returns no record, or the record has the wrong
+    // magic number.
     static std::unique_ptr<HostedEffect> open(const PluginLibrary& library, std::string& error,
                                               audioMasterCallback callback = standardHostCallback);
     // Suspends and closes the instance.

@@ -1,5 +1,6 @@
 #include "host/plugin_library.h"
 
+#include <initializer_list>
 #include <sys/stat.h>
 
 #if defined(_WIN32)
@@ -51,4 +52,12 @@ PluginEntryProc PluginLibrary::entryPoint(const char* name) const
 #else
     return reinterpret_cast<PluginEntryProc>(dlsym(handle, name));
 #endif
+}
+
+const char* PluginLibrary::entryName() const
+{
+    for (const char* name : {"VSTPluginMain", "main"}) {
+        if (entryPoint(name)) return name;
+    }
+    return nullptr;
 }

@@ -19,6 +19,8 @@ public:
 
     // "VSTPluginMain" or the older "main"; null if the library does not export it.
     PluginEntryProc entryPoint(const char* name) const;
+    // The first of those two names the library exports, as hosts look for them; null if neither.
+    const char* entryName() const;
 
 private:
     explicit PluginLibrary(void* handle) : handle(handle) {}

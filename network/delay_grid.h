@@ -7,11 +7,11 @@
 //   row 4   M      N      O      P
 //
 // The network has four such grids, and all four are written, advanced and read at the same
-// positions: both grids of a traversal share a counter set, and the row set and the column set
-// start equal and advance once per step over the same lengths, so they stay equal for good. One
-// position per line therefore serves all four grids, and the grids are stored interleaved: one
-// cell per position holds the value of each grid, the row pair and the column pair side by side,
-// so that one 2-lane access serves both grids of a traversal.
+// positions: a line starts at the same position in every grid and moves on once per step over
+// the same length, so its positions stay equal for good. One position per line therefore serves
+// all four grids, and the grids are stored interleaved: one cell per position holds the value
+// of each grid, the row pair and the column pair side by side, so that one 2-lane access serves
+// both grids of a traversal.
 //
 // A line of length N is written at its position, the position moves on, and the read takes the
 // position written longest ago, so each line delays by N - 1 network steps. The lengths are in

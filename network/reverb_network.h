@@ -107,10 +107,11 @@ inline double* pairAt(char* cells, std::uint32_t offset)
     return reinterpret_cast<double*>(cells + offset);
 }
 
-// Both grids of a traversal in one lane pair: each stage writes its four lines at the old
-// positions, then reads them at the new ones (every line holds at least four values, so no read
-// sees this step's write) and mixes them into the next stage's values.
-template <const Traversal& traversal, std::size_t lanes>
+// Both grids of a traversal in one lane pair, `pairOffset` bytes into each cell: each stage
+// writes its four lines at the old positions, then reads them at the new ones (every line holds
+// at least four values, so no read sees this step's write) and mixes them into the next stage's
+// values.
+template <const Traversal& traversal, std::size_t pairOffset>
 inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
                      Quad<Pair>& values)
 {
@@ -120,9 +121,9 @@ inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], con
     for (int stage = 0; stage < 4; ++stage) {
         const StageLines& lines = traversal[stage];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells + lanes, before[lines[k]]), values[k]);
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(pairAt(cells + pairOffset, before[lines[k]]), values[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells + lanes, after.offset[lines[k]]));
+        for (int k = 0; k < 4; ++k) read[k] = _mm_loadu_pd(pairAt(cells + pairOffset, after.offset[lines[k]]));
         values = mixStage(read);
     }
     return stageSum(read);

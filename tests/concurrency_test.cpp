@@ -3,6 +3,8 @@
 // restores the state, renames the program and changes the sample rate. Hosts serialise the
 // dispatcher per instance, so only the UI thread calls it. Built with ThreadSanitizer, any data
 // race between the two is a report that fails the run; in any build the sound stays bounded.
+#include "engine/dither.h"
+#include "network/tail_shaping.h"
 #include "tests/plugin_under_test.h"
 
 #include <atomic>
@@ -18,7 +20,7 @@ namespace {
 constexpr int kBlocks = 3000;
 constexpr int kFrames = 256;
 constexpr int kLeastUiRounds = 300;  // so the two threads overlap however fast either is
-constexpr double kBound = 1.2211401514585818 + 1e-6;
+constexpr double kBound = kSaturationCeiling + kDitherAllowance;
 
 struct AudioResult {
     long blocks = 0;

@@ -3,14 +3,14 @@
 
 #include "engine/block_controls.h"
 #include "engine/engine_state.h"
+#include "engine/parameter_table.h"
+#include "engine/reverb_block.h"
 #include "engine/sample_loop.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-constexpr ParameterValues kDefaultParameters{0.5f, 1.0f, 1.0f, 0.0f, 1.0f};
 
 inline std::unique_ptr<EngineState> seededEngine(std::uint32_t seedL, std::uint32_t seedR)
 {
@@ -37,8 +37,7 @@ Stereo<Sample> processBlock(EngineState& engine, const ParameterValues& paramete
     Stereo<Sample> out(in.frames());
     const Sample* inputs[] = {in.left.data(), in.right.data()};
     Sample* outputs[] = {out.left.data(), out.right.data()};
-    runSampleLoop<Sample>(engine, deriveBlockControls(parameters, sampleRate), inputs, outputs,
-                          static_cast<std::int32_t>(in.frames()));
+    runReverbBlock<Sample>(engine, parameters, sampleRate, inputs, outputs, static_cast<std::int32_t>(in.frames()));
     return out;
 }
 

@@ -1,7 +1,9 @@
 // What a misbehaving host or upstream plug-in can hand an instance: any float as a parameter,
 // any double as input. However hostile the value, once the host is back to sane values the
 // instance must sound again as an instance does: finite, bounded, and quiet after the tail dies.
+#include "engine/dither.h"
 #include "engine/parameter_table.h"
+#include "network/tail_shaping.h"
 #include "tests/engine_harness.h"
 #include "tests/plugin_under_test.h"
 
@@ -12,14 +14,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
-#include <type_traits>
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kBlock = 512;
-constexpr double kSaturationCeiling = 1.2211401514585818;
-constexpr double kDitherAllowance = 1e-6;
 constexpr double kMinus60dB = 0.001;
 constexpr int kSilenceFrames = 10 * kRate;
 
@@ -35,28 +33,6 @@ const struct {
     {"-1", -1.0f}, {"2", 2.0f},    {"1000", 1000},  {"subnormal", kSubnormal},
 };
 
-template <typename Sample>
-void processInBlocks(HostedEffect& effect, Stereo<Sample>& in, Stereo<Sample>& out)
-{
-    for (std::size_t at = 0; at < in.frames(); at += kBlock) {
-        const auto frames = static_cast<VstInt32>(std::min<std::size_t>(kBlock, in.frames() - at));
-        Sample* inputs[] = {in.left.data() + at, in.right.data() + at};
-        Sample* outputs[] = {out.left.data() + at, out.right.data() + at};
-        if constexpr (std::is_same_v<Sample, float>)
-            effect.processReplacing(inputs, outputs, frames);
-        else
-            effect.processDoubleReplacing(inputs, outputs, frames);
-    }
-}
-
-template <typename Sample>
-Stereo<Sample> process(HostedEffect& effect, Stereo<Sample> in)
-{
-    Stereo<Sample> out(in.frames());
-    processInBlocks(effect, in, out);
-    return out;
-}
-
 struct Recovery {
     bool finiteAndBounded = true;
     double peak = 0;     // largest magnitude once the defaults are back
@@ -67,7 +43,7 @@ struct Recovery {
 template <typename Sample>
 Recovery silenceAfterwards(HostedEffect& effect)
 {
-    const Stereo<Sample> out = process(effect, Stereo<Sample>(kSilenceFrames));
+    const Stereo<Sample> out = run(effect, Stereo<Sample>(kSilenceFrames));
     Recovery r;
     std::size_t lastLoud = 0;
     for (std::size_t i = 0; i < out.frames(); ++i) {
@@ -95,7 +71,7 @@ Recovery afterHostileParameter(VstInt32 index, float value)
     effect->resume();
     effect->setParameter(index, value);
     EXPECT_TRUE(sameBits(effect->getParameter(index), value)) << "stored as given";
-    process(*effect, noise<Sample>(kRate, 21));
+    run(*effect, noise<Sample>(kRate, 21));
     effect->setParameter(index, kParameters[index].defaultValue);
     return silenceAfterwards<Sample>(*effect);
 }
@@ -135,7 +111,7 @@ TEST(HostileValues, HugeDoubleInputRecovers)
         Stereo<double> in = noise<double>(kRate, 22);
         for (auto* channel : {&in.left, &in.right})
             for (double& v : *channel) v = v < 0 ? -magnitude : magnitude;
-        process(*effect, in);
+        run(*effect, in);
         const Recovery r = silenceAfterwards<double>(*effect);
         std::printf("input +-%g double: %s\n", magnitude, figures(r).c_str());
         EXPECT_TRUE(r.finiteAndBounded) << figures(r);
@@ -161,9 +137,9 @@ TEST(HostileValues, ReplaceOutsideTheRangeSoundsAsTheNearestEnd)
         heard.replace = c.heard;
         effect->setParameter(0, c.written);
         const Stereo<float> inF = noise<float>(8192, 23);
-        EXPECT_EQ(process(*effect, inF), processBlock(*engine, heard, kRate, inF));
+        EXPECT_EQ(run(*effect, inF), processBlock(*engine, heard, kRate, inF));
         const Stereo<double> inD = noise<double>(8192, 24);
-        EXPECT_EQ(process(*effect, inD), processBlock(*engine, heard, kRate, inD));
+        EXPECT_EQ(run(*effect, inD), processBlock(*engine, heard, kRate, inD));
         EXPECT_TRUE(sameBits(effect->getParameter(0), c.written));
     }
 }
@@ -199,7 +175,7 @@ TEST(HostileValues, OutOfRangeWiderAndDerezKeepTheirFormulas)
         effect->setParameter(c.index, c.value);
 
         const Stereo<double> in = noise<double>(16384, 25);
-        const Stereo<double> out = process(*effect, in);
+        const Stereo<double> out = run(*effect, in);
         EXPECT_EQ(out, processBlock(*engine, asWritten, kRate, in));
         EXPECT_EQ(out == processBlock(*clamped, atRangeEnd, kRate, in), c.soundsAsRangeEnd);
     }

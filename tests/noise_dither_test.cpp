@@ -141,7 +141,8 @@ TEST(Dither, BothLanesDitherAsTheScalarFormDoes)
                 const float wantR = ditherToFloat(right, expectedR);
                 lanes::Noise noise = lanes::Noise::of(stateL, stateR);
                 float got[4];
-                _mm_storeu_ps(got, lanes::ditherToFloat(pairOf(left, right), noise));
+                noise.advance();
+                _mm_storeu_ps(got, lanes::ditherToFloat(pairOf(left, right), noise.plusTwo52));
                 EXPECT_EQ(std::memcmp(&got[0], &wantL, sizeof(float)), 0) << left << " state " << stateL;
                 EXPECT_EQ(std::memcmp(&got[1], &wantR, sizeof(float)), 0) << right << " state " << stateR;
                 EXPECT_EQ(noise.left(), expectedL);

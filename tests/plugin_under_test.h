@@ -2,9 +2,13 @@
 #pragma once
 
 #include "host/hosted_effect.h"
+#include "tests/engine_harness.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 const PluginLibrary& mistvaleLibrary();
 
@@ -19,3 +23,22 @@ struct NoiseSeeds {
 // Seeds the C runtime's generator, which the plug-in shares with this process, so that the next
 // instance starts from known noise states; returns those states.
 NoiseSeeds reseedRuntime(unsigned seed);
+
+// Processes `in` through the plug-in in blocks of the given sizes (cycled), on one path.
+template <typename Sample>
+Stereo<Sample> run(HostedEffect& effect, const Stereo<Sample>& in, const std::vector<int>& blockSizes = {512})
+{
+    Stereo<Sample> out(in.frames());
+    std::size_t at = 0, next = 0;
+    while (at < in.frames()) {
+        const auto frames = std::min<std::size_t>(blockSizes[next++ % blockSizes.size()], in.frames() - at);
+        Sample* inputs[] = {const_cast<Sample*>(in.left.data() + at), const_cast<Sample*>(in.right.data() + at)};
+        Sample* outputs[] = {out.left.data() + at, out.right.data() + at};
+        if constexpr (std::is_same_v<Sample, float>)
+            effect.processReplacing(inputs, outputs, static_cast<VstInt32>(frames));
+        else
+            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(frames));
+        at += frames;
+    }
+    return out;
+}

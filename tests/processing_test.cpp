@@ -13,25 +13,6 @@
 
 namespace {
 
-// Processes `in` through the plug-in in blocks of the given sizes (cycled), on one path.
-template <typename Sample>
-Stereo<Sample> run(HostedEffect& effect, const Stereo<Sample>& in, const std::vector<int>& blockSizes = {512})
-{
-    Stereo<Sample> out(in.frames());
-    std::size_t at = 0, next = 0;
-    while (at < in.frames()) {
-        const auto frames = std::min<std::size_t>(blockSizes[next++ % blockSizes.size()], in.frames() - at);
-        Sample* inputs[] = {const_cast<Sample*>(in.left.data() + at), const_cast<Sample*>(in.right.data() + at)};
-        Sample* outputs[] = {out.left.data() + at, out.right.data() + at};
-        if constexpr (std::is_same_v<Sample, float>)
-            effect.processReplacing(inputs, outputs, static_cast<VstInt32>(frames));
-        else
-            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(frames));
-        at += frames;
-    }
-    return out;
-}
-
 struct Twin {
     std::unique_ptr<HostedEffect> plugin;
     std::unique_ptr<EngineState> engine;
@@ -63,7 +44,7 @@ double energy(const Stereo<double>& s)
 TEST(Processing, PluginComputesWhatTheEngineComputes)
 {
     const ParameterValues settings[] = {
-        kDefaultParameters, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, {0.2f, 0.1f, 1.0f, 1.0f, 0.8f}};
+        kDefaultParameterValues, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, {0.2f, 0.1f, 1.0f, 1.0f, 0.8f}};
     for (const ParameterValues& p : settings) {
         for (float rate : {44100.0f, 96000.0f}) {
             Twin t = twin();

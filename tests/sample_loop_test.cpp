@@ -49,7 +49,7 @@ TEST(SplineSum, EndpointsAndShapes)
 
 TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
 {
-    const Firings defaults = clockFirings(kDefaultParameters, 44100, 9);
+    const Firings defaults = clockFirings(kDefaultParameterValues, 44100, 9);
     EXPECT_EQ(defaults.derez, (std::vector<int>{0, 2, 4, 6, 8}));
     EXPECT_EQ(defaults.filter, (std::vector<int>{0, 2, 4, 6, 8}));
 
@@ -143,8 +143,8 @@ TEST(SampleLoop, FullReplaceShutsTheInputOutButTheTailKeepsSounding)
 {
     const ParameterValues fullReplace{1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     auto a = seededEngine(21, 22), b = seededEngine(21, 22);
-    processBlock(*a, kDefaultParameters, 44100, noise<double>(4000, 3));
-    processBlock(*b, kDefaultParameters, 44100, noise<double>(4000, 3));
+    processBlock(*a, kDefaultParameterValues, 44100, noise<double>(4000, 3));
+    processBlock(*b, kDefaultParameterValues, 44100, noise<double>(4000, 3));
     const Stereo<double> withInput = processBlock(*a, fullReplace, 44100, noise<double>(4000, 9));
     const Stereo<double> silent = processBlock(*b, fullReplace, 44100, Stereo<double>(4000));
     EXPECT_EQ(withInput, silent);
@@ -157,7 +157,7 @@ TEST(SampleLoop, SilenceOnTheFloatPathLeavesAsTheNoiseFloor)
 {
     const std::uint32_t seedL = 123456789u, seedR = 987654321u;
     auto engine = seededEngine(seedL, seedR);
-    const Stereo<float> out = processBlock(*engine, kDefaultParameters, 44100, Stereo<float>(20000));
+    const Stereo<float> out = processBlock(*engine, kDefaultParameterValues, 44100, Stereo<float>(20000));
     // The first frame's wet part is exactly zero: the dither of silence alone.
     std::uint32_t l = seedL, r = seedR;
     EXPECT_EQ(out.left[0], ditherToFloat(0.0, l));
@@ -178,13 +178,13 @@ TEST(SampleLoop, SilenceOnTheFloatPathLeavesAsTheNoiseFloor)
 TEST(SampleLoop, EmptyAndNegativeBlocksTouchNothing)
 {
     auto engine = seededEngine(31, 32);
-    processBlock(*engine, kDefaultParameters, 44100, noise<double>(777));
+    processBlock(*engine, kDefaultParameterValues, 44100, noise<double>(777));
     auto copy = std::make_unique<EngineState>(*engine);
     float sentinel = 42.0f;
     float* outputs[] = {&sentinel, &sentinel};
     const float* inputs[] = {&sentinel, &sentinel};
     for (std::int32_t frames : {0, -1, -100000})
-        runSampleLoop<float>(*engine, deriveBlockControls(kDefaultParameters, 44100), inputs, outputs, frames);
+        runSampleLoop<float>(*engine, deriveBlockControls(kDefaultParameterValues, 44100), inputs, outputs, frames);
     EXPECT_EQ(sentinel, 42.0f);
     EXPECT_EQ(0, std::memcmp(copy.get(), engine.get(), sizeof(EngineState)));
 }

@@ -4,7 +4,9 @@
 // its second; every output sample must be finite, within the saturation ceiling and never
 // subnormal, and the process's memory must not grow. Not part of the test run: scripts/soak.sh.
 //   mistvale_soak [MINUTES]      minutes of audio per setting and path (default 60)
+#include "engine/dither.h"
 #include "host/hosted_effect.h"
+#include "network/tail_shaping.h"
 
 #include <chrono>
 #include <cmath>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr double kBound = 1.2211401514585818 + 1e-6;
+constexpr double kBound = kSaturationCeiling + kDitherAllowance;
 
 struct Setting {
     const char* name;

@@ -221,8 +221,8 @@ TEST(FastEngine, MatchesTheReferenceAtTheDefaultsOnEitherPath)
     for (const float rate : {44100.0f, 48000.0f}) {
         RandomRun run(99);
         for (int b = 0; b < 200; ++b) {
-            ASSERT_TRUE(run.block<float>(kDefaultParameters, rate, 512, Buffers::Separate)) << "block " << b;
-            ASSERT_TRUE(run.block<double>(kDefaultParameters, rate, 512, Buffers::InPlace)) << "block " << b;
+            ASSERT_TRUE(run.block<float>(kDefaultParameterValues, rate, 512, Buffers::Separate)) << "block " << b;
+            ASSERT_TRUE(run.block<double>(kDefaultParameterValues, rate, 512, Buffers::InPlace)) << "block " << b;
         }
     }
 }
@@ -270,7 +270,7 @@ TEST(FastEngine, GuardsEveryEdgeFloatAsTheReference)
             inR[k] = (i % 3 == 0) ? 0.125f : edges[i % kEdges];
         }
         std::vector<float> fastL(inL.size()), fastR(inL.size()), slowL(inL.size()), slowR(inL.size());
-        const BlockControls controls = deriveBlockControls(kDefaultParameters, 48000.0f);
+        const BlockControls controls = deriveBlockControls(kDefaultParameterValues, 48000.0f);
         const float* inputs[] = {inL.data(), inR.data()};
         float* fastOut[] = {fastL.data(), fastR.data()};
         float* slowOut[] = {slowL.data(), slowR.data()};
@@ -298,6 +298,7 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
         {"output one frame ahead of its input", 0, 3000, 1, 2999},
         {"outputs crossing the other input at an offset", 0, 3000, 2995, 5},
         {"both outputs in one place", 0, 3000, 1500, 1500},
+        {"outputs one frame apart, inputs clear of them", 0, 1000, 3000, 3001},
     };
     constexpr int kFrames = 2000;
     for (const auto& layout : layouts) {
@@ -313,7 +314,7 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
                     memoryFast[i] = memorySlow[i] = signal.left[i];
                     memoryFast[3000 + i] = memorySlow[3000 + i] = signal.right[i];
                 }
-                const BlockControls controls = deriveBlockControls(kDefaultParameters, 48000.0f);
+                const BlockControls controls = deriveBlockControls(kDefaultParameterValues, 48000.0f);
                 auto buffers = [&](std::vector<Sample>& memory, const Sample*(&in)[2], Sample*(&out)[2]) {
                     in[0] = memory.data() + layout.in0;
                     in[1] = memory.data() + layout.in1;
@@ -342,21 +343,21 @@ TEST(FastEngine, ACopiedStateCarriesOnWhereverItLies)
 {
     auto original = seededEngine(7u, 9u);
     const Stereo<double> in = noise<double>(3000, 8);
-    processBlock(*original, kDefaultParameters, 48000.0f, slice(in, 0, 1000));
+    processBlock(*original, kDefaultParameterValues, 48000.0f, slice(in, 0, 1000));
     for (std::size_t misalign = 0; misalign < 32; misalign += 8) {
         std::vector<double> room(sizeof(EngineState) / sizeof(double) + 8);
         void* place = reinterpret_cast<char*>(room.data()) + misalign;
         std::memcpy(place, original.get(), sizeof(EngineState));
         auto* copy = static_cast<EngineState*>(place);
         auto again = std::make_unique<EngineState>(*original);
-        const Stereo<double> expected = processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 1000, 3000));
-        EXPECT_EQ(processBlock(*copy, kDefaultParameters, 48000.0f, slice(in, 1000, 3000)), expected)
+        const Stereo<double> expected = processBlock(*again, kDefaultParameterValues, 48000.0f, slice(in, 1000, 3000));
+        EXPECT_EQ(processBlock(*copy, kDefaultParameterValues, 48000.0f, slice(in, 1000, 3000)), expected)
             << "copy " << misalign << " bytes off";
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy->network.cellBase()) % sizeof(GridCell), 0u);
         // And back again, moved once more.
         auto back = std::make_unique<EngineState>();
         std::memcpy(static_cast<void*>(back.get()), copy, sizeof(EngineState));
-        EXPECT_EQ(processBlock(*back, kDefaultParameters, 48000.0f, slice(in, 0, 500)),
-                  processBlock(*again, kDefaultParameters, 48000.0f, slice(in, 0, 500)));
+        EXPECT_EQ(processBlock(*back, kDefaultParameterValues, 48000.0f, slice(in, 0, 500)),
+                  processBlock(*again, kDefaultParameterValues, 48000.0f, slice(in, 0, 500)));
     }
 }
