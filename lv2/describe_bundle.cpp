@@ -3,8 +3,8 @@
 //   mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME
 // Each file is written beside its final name and renamed into place once complete.
 #include "engine/parameter_table.h"
+#include "engine/product_identity.h"
 #include "lv2/plugin_description.h"
-#include "plugin/identity.h"
 
 #include <cctype>
 #include <charconv>

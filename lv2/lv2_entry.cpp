@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -24,23 +24,23 @@ struct MistvaleLv2 {
     float* outputs[2];
     const float* controls[kParameterCount];
 };
+static_assert(std::is_aggregate_v<MistvaleLv2>, "instantiate counts on value-initialisation zeroing every member");
 
 // The engine takes the rate as a float, as a VST host hands it; a rate that is not a positive
-// float (NaN, infinite, zero, negative or beyond the float range) is no rate to run at.
+// float (NaN, infinite, zero, negative, beyond the float range or so small it rounds to zero)
+// is no rate to run at.
 bool usableRate(double rate)
 {
-    return rate > 0.0 && rate <= static_cast<double>(FLT_MAX);
+    return rate > 0.0 && rate <= static_cast<double>(FLT_MAX) && static_cast<float>(rate) > 0.0f;
 }
 
-// Zero-filled storage, then the engine's own initialisation, which draws the noise seeds from
-// the C runtime's generator as the VST effect's construction does.
+// Value-initialised, so every member starts at zero, then the engine's own initialisation,
+// which draws the noise seeds from the C runtime's generator as the VST effect's construction does.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) noexcept
 {
     if (!usableRate(sampleRate)) return nullptr;
-    void* storage = ::operator new(sizeof(MistvaleLv2), std::nothrow);
-    if (!storage) return nullptr;
-    std::memset(storage, 0, sizeof(MistvaleLv2));
-    auto* instance = new (storage) MistvaleLv2;
+    auto* instance = new (std::nothrow) MistvaleLv2();
+    if (!instance) return nullptr;
     instance->engine.initialise();
     instance->sampleRate = static_cast<float>(sampleRate);
     return instance;
@@ -97,9 +97,7 @@ void run(LV2_Handle handle, std::uint32_t frames) noexcept
 
 void cleanup(LV2_Handle handle) noexcept
 {
-    auto* instance = static_cast<MistvaleLv2*>(handle);
-    instance->~MistvaleLv2();
-    ::operator delete(instance);
+    delete static_cast<MistvaleLv2*>(handle);
 }
 
 const void* extensionData(const char*) noexcept

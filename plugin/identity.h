@@ -1,10 +1,9 @@
-// Who Mistvale is to a host.
+// Who Mistvale is to a VST host: the names every format shares, and what VST asks beyond them.
 #pragma once
 
+#include "engine/product_identity.h"
 #include "vst/aeffect.h"
 
-constexpr const char* kEffectName = "Mistvale";
-constexpr const char* kVendorName = "quillforge";
 constexpr const char* kProductName = "quillforge Mistvale";
 constexpr VstInt32 kVendorVersion = 1000;
 constexpr VstInt32 kUniqueId = fourCharCode('m', 's', 'a', 'l');

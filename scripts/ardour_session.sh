@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs a stereo WAV file through a plug-in inside a real Ardour session, headless: Ardour's Lua
-# session interpreter on its Dummy backend creates a session in a temporary folder, puts the file
-# on a stereo audio track with the plug-in on it, exports the session as a 32-bit float WAV file
-# of the same length and quits.
-#   ardour_session.sh vst PLUGIN.so INPUT.wav OUTPUT.wav [INDEX=VALUE]...
-#   ardour_session.sh lv2 URI INPUT.wav OUTPUT.wav [INDEX=VALUE]...    (found through LV2_PATH)
+# Runs a stereo 32-bit float WAV file (no other input is taken) through a plug-in inside a real
+# Ardour session, headless: Ardour's Lua session interpreter on its Dummy backend creates a
+# session in a temporary folder, puts the file on a stereo audio track with the plug-in on it,
+# exports the session as a 32-bit float WAV file of the same length and quits.
+#   bash ardour_session.sh vst PLUGIN.so INPUT.wav OUTPUT.wav [INDEX=VALUE]...
+#   bash ardour_session.sh lv2 URI INPUT.wav OUTPUT.wav [INDEX=VALUE]...    (found through LV2_PATH)
 # INDEX=VALUE sets the plug-in's control INDEX (from 0) through Ardour's Lua API. Ardour keeps its
 # configuration and caches in a temporary home. Exit 77 (skipped) when Ardour is not installed,
 # except under CI, where that is a failure; on any other failure, the end of Ardour's log.

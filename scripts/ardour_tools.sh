@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Finds the installed Ardour's tools by looking, whatever its version: sourced by the scripts that
-# drive Ardour.
+# drive Ardour (and by host_scanner.sh, which also skips on a missing Qtractor through host_missing).
 
 # ardour_tool REGEX: the newest installed file whose path matches, first from the package's own
 # file list, then in the usual install folders (Ardour's own installer puts it under /opt).
@@ -23,12 +23,15 @@ ardour_lua() { ardour_tool '/bin/ardour[0-9]*-lua$'; }
 # The VST 2 scanner Ardour runs on each plug-in file before it lists it.
 ardour_vst_scanner() { ardour_tool '/ardour-vst-scanner$'; }
 
-# ardour_missing WHAT: exit 77 (skipped), or 1 under CI, where a missing host is a failure.
-ardour_missing() {
-    echo "Ardour not installed ($1): apt-get install --no-install-recommends ardour"
+# host_missing MESSAGE: exit 77 (skipped), or 1 under CI, where a missing host is a failure.
+host_missing() {
+    echo "$1"
     if [ -n "${CI:-}" ]; then exit 1; fi
     exit 77
 }
+
+# ardour_missing WHAT: host_missing, saying how to install Ardour.
+ardour_missing() { host_missing "Ardour not installed ($1): apt-get install --no-install-recommends ardour"; }
 
 # ardour_private_home DIR: Ardour's configuration and caches go into DIR, nothing of the user's
 # is read or touched, and nothing looks for a display.

@@ -8,11 +8,6 @@ host=$1
 plugin=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/ardour_tools.sh"
 
-missing() {
-    echo "$host scanner not installed ($1)"
-    if [ -n "${CI:-}" ]; then exit 1; fi
-    exit 77
-}
 expect() {  # expect TEXT PATTERN DESCRIPTION
     if ! grep -qE -- "$2" <<<"$1"; then
         echo "FAIL: $3 (no match for $2)"
@@ -24,7 +19,7 @@ failed=0
 case "$host" in
 ardour)
     scanner=$(ardour_vst_scanner)
-    [ -n "$scanner" ] || missing "apt-get install --no-install-recommends ardour"
+    [ -n "$scanner" ] || ardour_missing "no ardour-vst-scanner"
     home=$(mktemp -d)
     trap 'rm -rf "$home"' EXIT
     # Its exit status is 0 even when it fails: judge it by what it prints and caches. Its
@@ -46,7 +41,7 @@ ardour)
     ;;
 qtractor)
     scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
-    [ -n "$scanner" ] || missing "apt-get install --no-install-recommends qtractor"
+    [ -n "$scanner" ] || host_missing "qtractor scanner not installed (apt-get install --no-install-recommends qtractor)"
     output=$(echo "VST:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
     echo "$output"
     line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)

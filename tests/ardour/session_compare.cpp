@@ -170,15 +170,25 @@ std::string describe(const Settings& settings)
     return text;
 }
 
-// Every position the two reduced-rate clocks can stand at repeats after this many frames: each
-// fires every `steps` + 1 frames.
+// Frames between two firings of a reduced-rate clock: the sample loop adds the increment each
+// frame and fires once the phase passes 1, then starts again from 0 (any excess dropped), so
+// this is `steps` or `steps` + 1 depending on how the sum rounds.
+int framesPerStep(double increment)
+{
+    double phase = 0.0;
+    int frames = 0;
+    do {
+        phase = phase + increment;
+        ++frames;
+    } while (!(phase > 1.0));
+    return frames;
+}
+
+// Every position the two reduced-rate clocks can stand at repeats after this many frames.
 int clockPeriod(const Settings& settings, int rate)
 {
-    const ParameterValues p = valuesOf(settings);
-    const double scale = rate / 44100.0;
-    const int derez = deriveClock(p.derez, scale).steps + 1;
-    const int filter = deriveClock(p.filter, scale).steps + 1;
-    return std::lcm(derez, filter);
+    const BlockControls c = deriveBlockControls(valuesOf(settings), static_cast<float>(rate));
+    return std::lcm(framesPerStep(c.derezIncrement), framesPerStep(c.filterIncrement));
 }
 
 class Renderer {

@@ -14,9 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$compare_tool" generate "$work/input.wav"
-status=0
-bash "$here/../../scripts/ardour_session.sh" "$format" "$plugin" "$work/input.wav" "$work/export.wav" "$@" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+bash "$here/../../scripts/ardour_session.sh" "$format" "$plugin" "$work/input.wav" "$work/export.wav" "$@"
 case "$check" in
 compare) "$compare_tool" compare "$work/input.wav" "$work/export.wav" "$@" ;;
 audible | identical) "$compare_tool" "$check" "$work/input.wav" "$work/export.wav" ;;

@@ -5,8 +5,6 @@
 #include "tests/plugin_under_test.h"
 
 #include <cfloat>
-#include <cmath>
-#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits>
@@ -22,27 +20,6 @@ Stereo<float> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames
     Stereo<float> s = noise<float>(noiseFrames, seed);
     append(s, Stereo<float>(silentFrames));
     return s;
-}
-
-// The VST effect's float path on the same signal, in one block, with the same seed drawn.
-Stereo<float> vstFloatPath(unsigned seed, float rate, const float (&values)[kParameterCount], const Stereo<float>& in)
-{
-    reseedRuntime(seed);
-    auto effect = newInstance();
-    effect->setSampleRate(rate);
-    for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, values[i]);
-    effect->resume();
-    Stereo<float> out(in.frames());
-    float* inputs[] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data())};
-    float* outputs[] = {out.left.data(), out.right.data()};
-    effect->processReplacing(inputs, outputs, static_cast<VstInt32>(in.frames()));
-    return out;
-}
-
-Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& p, const Stereo<float>& in)
-{
-    const float values[] = {p.replace, p.derez, p.filter, p.wider, p.dryWet};
-    return vstFloatPath(seed, rate, values, in);
 }
 
 double energy(const Stereo<float>& s, std::size_t from = 0)
@@ -78,7 +55,7 @@ TEST(Lv2Entry, RunComputesWhatTheVstFloatPathComputes)
             SCOPED_TRACE("rate " + std::to_string(rate) + ", replace " + std::to_string(p.replace));
             auto lv2 = seededLv2Instance(31, rate, p);
             const Stereo<float> out = runLv2(*lv2, in);
-            EXPECT_TRUE(sameBits(out, vstFloatPath(31, static_cast<float>(rate), p, in)));
+            EXPECT_TRUE(sameBits(out, vstFloatPath(31, static_cast<float>(rate), p, in, in.frames())));
             EXPECT_GT(energy(out, 3000), 1e-6);  // the tail, not only the dry signal
         }
     }
@@ -98,7 +75,7 @@ TEST(Lv2Entry, ControlValuesOutsideTheRangeActAsTheVstsParameterValues)
             for (int i = 0; i < kParameterCount; ++i)
                 values[i] = control == kParameterCount || i == control ? value : kParameters[i].defaultValue;
             auto lv2 = seededLv2Instance(32, 48000, parameterValues(values));
-            EXPECT_TRUE(sameBits(runLv2(*lv2, in, {1000}), vstFloatPath(32, 48000, values, in)));
+            EXPECT_TRUE(sameBits(runLv2(*lv2, in, {1000}), vstFloatPath(32, 48000, values, in, in.frames())));
         }
     }
 }
@@ -199,12 +176,14 @@ TEST(Lv2Entry, UnconnectedPortsNeitherCrashNorChangeTheSound)
 TEST(Lv2Entry, InstantiateRefusesRatesItCannotRunAt)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (double rate : {0.0, -0.0, -44100.0, nan, inf, -inf, 1e39, DBL_MAX, -DBL_MIN})
+    // 1e-300 and DBL_MIN are positive doubles that round to a float zero.
+    for (double rate : {0.0, -0.0, -44100.0, nan, inf, -inf, 1e39, DBL_MAX, -DBL_MIN, 1e-300, DBL_MIN})
         EXPECT_EQ(Lv2Instance::create(rate), nullptr) << rate;
     const Stereo<float> in = noise<float>(256, 27);
     for (double rate : {1.0, 8000.0, 44100.0, 384000.0, double(FLT_MAX)}) {
         auto lv2 = seededLv2Instance(37, rate, kDefaultParameterValues);
-        EXPECT_TRUE(sameBits(runLv2(*lv2, in), vstFloatPath(37, static_cast<float>(rate), kDefaultParameterValues, in)))
+        EXPECT_TRUE(sameBits(runLv2(*lv2, in),
+                             vstFloatPath(37, static_cast<float>(rate), kDefaultParameterValues, in, in.frames())))
             << rate;
     }
 }

@@ -2,7 +2,6 @@
 // parameter table, and lv2apply, a third-party host in a fresh process, renders a WAV file into
 // exactly what the VST effect's float path gives on the same input, settings and noise seeds.
 #include "tests/lv2/lv2_plugin_under_test.h"
-#include "tests/plugin_under_test.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,6 @@
 #include <sndfile.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -138,19 +136,7 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
         const Stereo<float> rendered = readWav(folder.path + "/out.wav");
         ASSERT_EQ(rendered.frames(), in.frames());
 
-        reseedRuntime(1);
-        auto effect = newInstance();
-        effect->setSampleRate(kRate);
-        for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, values[i]);
-        effect->resume();
-        Stereo<float> expected(in.frames());
-        for (std::size_t at = 0; at < in.frames(); at += 512) {
-            const auto frames = static_cast<VstInt32>(std::min<std::size_t>(512, in.frames() - at));
-            float* inputs[] = {in.left.data() + at, in.right.data() + at};
-            float* outputs[] = {expected.left.data() + at, expected.right.data() + at};
-            effect->processReplacing(inputs, outputs, frames);
-        }
-        EXPECT_TRUE(sameBits(rendered, expected));
+        EXPECT_TRUE(sameBits(rendered, vstFloatPath(1, kRate, values, in, 512)));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,6 +49,14 @@ std::unique_ptr<Lv2Instance> seededLv2Instance(unsigned seed, double sampleRate,
 // Processes `in` through the instance in blocks of the given sizes (cycled), with separate
 // output buffers.
 Stereo<float> runLv2(Lv2Instance& instance, const Stereo<float>& in, const std::vector<int>& blockSizes = {512});
+
+// The VST effect's float path on the same signal, after drawing its noise seeds as
+// seededLv2Instance does, in blocks of `blockFrames` (the last one shorter): what the LV2 binary
+// must give, bit for bit.
+Stereo<float> vstFloatPath(unsigned seed, float rate, const float (&values)[kParameterCount], const Stereo<float>& in,
+                           std::size_t blockFrames);
+Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& values, const Stereo<float>& in,
+                           std::size_t blockFrames);
 
 // Bit for bit, so that NaN outputs compare too.
 bool sameBits(const Stereo<float>& a, const Stereo<float>& b);
