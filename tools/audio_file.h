@@ -25,7 +25,6 @@ public:
     AudioReader& operator=(const AudioReader&) = delete;
 
     int sampleRate() const { return rate; }
-    int channels() const { return channelCount; }
     std::uint64_t frames() const { return frameCount; }
 
     // Up to `count` frames into the two channels (a mono file into both); the number read, 0 at

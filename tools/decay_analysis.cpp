@@ -39,38 +39,52 @@ double meanSquare(const std::vector<double>& squares, std::size_t from)
     return sum / static_cast<double>(squares.size() - from);
 }
 
-bool fitLine(const std::vector<double>& x, const std::vector<double>& y, std::size_t begin, std::size_t end,
-             DecayLine& line)
+// The means of x and y over [begin, end) and the sums of the products of their deviations, for a
+// least-squares line; `x(i)` gives the i-th abscissa.
+struct Moments {
+    double mx = 0.0, my = 0.0, sxy = 0.0, sxx = 0.0;
+};
+
+template <typename X>
+Moments moments(X x, const std::vector<double>& y, std::size_t begin, std::size_t end)
 {
-    if (end < begin + 2) return false;
     const double n = static_cast<double>(end - begin);
-    double mx = 0.0, my = 0.0;
+    Moments m;
     for (std::size_t i = begin; i < end; ++i) {
-        mx += x[i];
-        my += y[i];
+        m.mx += x(i);
+        m.my += y[i];
     }
-    mx /= n;
-    my /= n;
-    double sxy = 0.0, sxx = 0.0;
+    m.mx /= n;
+    m.my /= n;
     for (std::size_t i = begin; i < end; ++i) {
-        sxy += (x[i] - mx) * (y[i] - my);
-        sxx += (x[i] - mx) * (x[i] - mx);
+        const double dx = x(i) - m.mx;
+        m.sxy += dx * (y[i] - m.my);
+        m.sxx += dx * dx;
     }
-    if (sxx <= 0.0) return false;
-    line.slopeDbPerSecond = sxy / sxx;
-    line.levelDb = my - line.slopeDbPerSecond * mx;
-    return std::isfinite(line.slopeDbPerSecond) && std::isfinite(line.levelDb);
+    return m;
 }
 
-// The envelope's intervals from the first at or below `upperDb` to the first at or below `lowerDb`
-// (or the end), fitted with a line; false if fewer than three intervals lie there or it does not fall.
+// From the first level at or below `upperDb` to the first at or below `lowerDb` (or the end).
+void fallRange(const std::vector<double>& levelDb, double upperDb, double lowerDb, std::size_t& begin, std::size_t& end)
+{
+    begin = 0;
+    while (begin < levelDb.size() && levelDb[begin] > upperDb) ++begin;
+    end = begin;
+    while (end < levelDb.size() && levelDb[end] > lowerDb) ++end;
+}
+
+// The envelope's intervals over its fall from `upperDb` to `lowerDb`, fitted with a line; false if
+// fewer than three intervals lie there or it does not fall.
 bool fitEnvelope(const Envelope& e, double upperDb, double lowerDb, DecayLine& line)
 {
-    std::size_t begin = 0;
-    while (begin < e.levelDb.size() && e.levelDb[begin] > upperDb) ++begin;
-    std::size_t end = begin;
-    while (end < e.levelDb.size() && e.levelDb[end] > lowerDb) ++end;
-    return end >= begin + 3 && fitLine(e.seconds, e.levelDb, begin, end, line) && line.slopeDbPerSecond < 0.0;
+    std::size_t begin = 0, end = 0;
+    fallRange(e.levelDb, upperDb, lowerDb, begin, end);
+    if (end < begin + 3) return false;
+    const Moments m = moments([&](std::size_t i) { return e.seconds[i]; }, e.levelDb, begin, end);
+    if (m.sxx <= 0.0) return false;
+    line.slopeDbPerSecond = m.sxy / m.sxx;
+    line.levelDb = m.my - line.slopeDbPerSecond * m.mx;
+    return std::isfinite(line.slopeDbPerSecond) && std::isfinite(line.levelDb) && line.slopeDbPerSecond < 0.0;
 }
 
 }  // namespace
@@ -127,10 +141,7 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
         const double next = crossing(line, floorDb);
         const bool settled = std::fabs(next - cross) < 0.001 * rate;
         cross = next;
-        if (settled) {
-            t.converged = true;
-            break;
-        }
+        if (settled) break;
     }
     t.end = static_cast<std::size_t>(cross);
     t.floorDb = floorDb - peakDb;
@@ -155,31 +166,17 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
 DecayTime fitDecay(const std::vector<double>& curveDb, double rate, double upperDb, double lowerDb)
 {
     DecayTime d;
-    std::size_t begin = 0;
-    while (begin < curveDb.size() && curveDb[begin] > upperDb) ++begin;
-    std::size_t end = begin;
-    while (end < curveDb.size() && curveDb[end] > lowerDb) ++end;
+    std::size_t begin = 0, end = 0;
+    fallRange(curveDb, upperDb, lowerDb, begin, end);
     if (end >= curveDb.size()) return d;  // the range's end lies beyond the floor
     // Sample times relative to the range's start keep the sums well conditioned.
-    const double n = static_cast<double>(end - begin + 1);
-    double mx = 0.0, my = 0.0;
-    for (std::size_t i = begin; i <= end; ++i) {
-        mx += static_cast<double>(i - begin);
-        my += curveDb[i];
-    }
-    mx /= n;
-    my /= n;
-    double sxy = 0.0, sxx = 0.0;
-    for (std::size_t i = begin; i <= end; ++i) {
-        const double dx = static_cast<double>(i - begin) - mx;
-        sxy += dx * (curveDb[i] - my);
-        sxx += dx * dx;
-    }
-    if (!(sxx > 0.0)) return d;
-    const double slopePerSample = sxy / sxx;
+    const Moments m =
+        moments([begin](std::size_t i) { return static_cast<double>(i - begin); }, curveDb, begin, end + 1);
+    if (!(m.sxx > 0.0)) return d;
+    const double slopePerSample = m.sxy / m.sxx;
     if (!(slopePerSample < 0.0)) return d;
     d.line.slopeDbPerSecond = slopePerSample * rate;
-    d.line.levelDb = my - slopePerSample * (mx + static_cast<double>(begin));
+    d.line.levelDb = m.my - slopePerSample * (m.mx + static_cast<double>(begin));
     d.seconds = -60.0 / d.line.slopeDbPerSecond;
     d.valid = std::isfinite(d.seconds);
     return d;
@@ -189,12 +186,7 @@ DecayAnalysis analyseDecay(const std::vector<double>& response, double rate)
 {
     DecayAnalysis a;
     if (response.empty()) return a;
-    for (std::size_t i = 0; i < response.size(); ++i) {
-        if (std::fabs(response[i]) > a.peak) {
-            a.peak = std::fabs(response[i]);
-            a.peakIndex = i;
-        }
-    }
+    for (double v : response) a.peak = std::max(a.peak, std::fabs(v));
     if (!(a.peak > 0.0) || !std::isfinite(a.peak)) return a;
     const double onsetPower = a.peak * a.peak * 0.01;
     while (response[a.onset] * response[a.onset] < onsetPower) ++a.onset;

@@ -30,12 +30,10 @@ struct Truncation {
     double tailEnergy = 0.0;    // the decay's energy extrapolated beyond the end
     bool decayFound = false;    // false if the response's envelope does not fall at all
     bool floorReached = false;  // false if the response ends while still decaying
-    bool converged = false;     // Lundeby's iteration settled (else its last estimate is kept)
 };
 
 struct DecayAnalysis {
-    bool decays = false;  // false for silence, or a response that does not fall at all
-    std::size_t peakIndex = 0;
+    bool decays = false;    // false for silence, or a response that does not fall at all
     double peak = 0.0;      // absolute value
     std::size_t onset = 0;  // first sample within 20 dB of the peak: the curve's time 0
     Truncation truncation;

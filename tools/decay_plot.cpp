@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,10 +27,14 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-void appendf(std::string& out, const char* format, double a, double b)
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     out += text;
 }
 
@@ -105,7 +108,7 @@ std::string script(const std::string& path, const std::string& title, const std:
     s += size;
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";
-    appendf(s, "set xrange [0:%.6f]\n", seconds, 0.0);
+    appendf(s, "set xrange [0:%.6f]\n", seconds);
     s += "set multiplot layout 3,1 title " + quoted(title) +
          " font 'Sans,12' margins 0.07,0.98,0.05,0.94 spacing 0,0.06\n";
     s += "set ylabel 'amplitude'\nset format x '%g s'\n";

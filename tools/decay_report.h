@@ -1,5 +1,6 @@
-// What the tool tells of an impulse response: per channel its length, peak and decay times,
-// and T30 per octave band, as a plain-text table.
+// What the tool tells of an impulse response: per channel its length, peak, decay times, where
+// the backward integral stopped and the floor met there, and T30 per octave band, as a
+// plain-text table.
 #pragma once
 
 #include "tools/decay_analysis.h"

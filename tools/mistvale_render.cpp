@@ -146,11 +146,9 @@ void printInfo(HostedEffect& effect, const std::string& path)
     std::printf("name      %s\nvendor    %s\nproduct   %s\nversion   %ld\ncategory  %ld\n", effect.effectName().c_str(),
                 effect.vendorString().c_str(), effect.productString().c_str(),
                 static_cast<long>(effect.vendorVersion()), static_cast<long>(effect.category()));
-    const auto id = static_cast<unsigned>(r.uniqueID);
-    std::printf("unique id 0x%08X '%c%c%c%c'\naudio     %d in, %d out\nflags     0x%X\nprogram   %s\n", id,
-                static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
-                static_cast<char>(id), r.numInputs, r.numOutputs, static_cast<unsigned>(r.flags),
-                effect.programName().c_str());
+    std::printf("unique id 0x%08X '%s'\naudio     %d in, %d out\nflags     0x%X\nprogram   %s\n",
+                static_cast<unsigned>(r.uniqueID), fourCharText(r.uniqueID).c_str(), r.numInputs, r.numOutputs,
+                static_cast<unsigned>(r.flags), effect.programName().c_str());
     std::printf("parameters\n");
     for (VstInt32 i = 0; i < r.numParams; ++i)
         std::printf("  %d  %-8s %s %s\n", i, effect.parameterName(i).c_str(), effect.parameterDisplay(i).c_str(),
@@ -308,14 +306,24 @@ void checkCombination(const Settings& s)
     }
 }
 
-// The source unprocessed, for hearing what goes in.
-void writeUnprocessed(FrameSource& source, const std::string& output, SampleFormat format, double rate)
+// A writer into a new pending file for `output`; the caller commits `pending` once the writer is closed.
+std::unique_ptr<AudioWriter> openOutput(const std::string& output, SampleFormat format, double rate,
+                                        std::unique_ptr<PendingFile>& pending)
 {
     std::string error;
-    auto pending = PendingFile::create(output, error);
+    pending = PendingFile::create(output, error);
     if (!pending) fail(error);
     auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
     if (!writer) fail(error);
+    return writer;
+}
+
+// The source unprocessed, for hearing what goes in.
+void writeUnprocessed(FrameSource& source, const std::string& output, SampleFormat format, double rate)
+{
+    std::unique_ptr<PendingFile> pending;
+    const auto writer = openOutput(output, format, rate, pending);
+    std::string error;
     std::vector<double> left(4096), right(4096);
     while (const std::size_t n = source.read(left.data(), right.data(), left.size()))
         if (!writer->write(left.data(), right.data(), n)) break;
@@ -331,11 +339,9 @@ void renderOutput(HostedEffect& effect, FrameSource& source, double rate, const 
     effect.setBlockSize(settings.block);
     effect.resume();
 
+    std::unique_ptr<PendingFile> pending;
+    const auto writer = openOutput(output, format, rate, pending);
     std::string error;
-    auto pending = PendingFile::create(output, error);
-    if (!pending) fail(error);
-    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
-    if (!writer) fail(error);
     std::vector<double> keptL, keptR;
     const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
         if (analyse) {

@@ -1,7 +1,6 @@
 #include "tools/octave_bands.h"
 
 #include <cmath>
-#include <complex>
 #include <fftw3.h>
 #include <memory>
 

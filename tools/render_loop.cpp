@@ -44,29 +44,25 @@ private:
     bool drawn = false;
 };
 
-// The plug-in's own sample type on both sides of one processing call.
-template <typename Sample>
-class PluginBuffers {
+// 32-bit plug-in buffers on both sides of one processReplacing call; the 64-bit path needs none.
+class FloatBuffers {
 public:
-    explicit PluginBuffers(std::size_t block) : inL(block), inR(block), outL(block), outR(block) {}
+    explicit FloatBuffers(std::size_t block) : inL(block), inR(block), outL(block), outR(block) {}
 
     void process(HostedEffect& effect, const double* left, const double* right, double* toLeft, double* toRight,
                  std::size_t n)
     {
         std::copy(left, left + n, inL.begin());
         std::copy(right, right + n, inR.begin());
-        Sample* inputs[] = {inL.data(), inR.data()};
-        Sample* outputs[] = {outL.data(), outR.data()};
-        if constexpr (sizeof(Sample) == sizeof(float))
-            effect.processReplacing(inputs, outputs, static_cast<VstInt32>(n));
-        else
-            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        float* inputs[] = {inL.data(), inR.data()};
+        float* outputs[] = {outL.data(), outR.data()};
+        effect.processReplacing(inputs, outputs, static_cast<VstInt32>(n));
         std::copy(outL.begin(), outL.begin() + static_cast<std::ptrdiff_t>(n), toLeft);
         std::copy(outR.begin(), outR.begin() + static_cast<std::ptrdiff_t>(n), toRight);
     }
 
 private:
-    std::vector<Sample> inL, inR, outL, outR;
+    std::vector<float> inL, inR, outL, outR;
 };
 
 }  // namespace
@@ -76,13 +72,15 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
 {
     const auto block = static_cast<std::size_t>(settings.block);
     std::vector<double> inL(block), inR(block), outL(block), outR(block);
-    PluginBuffers<float> floats(settings.doublePath ? 0 : block);
-    PluginBuffers<double> doubles(settings.doublePath ? block : 0);
+    FloatBuffers floats(settings.doublePath ? 0 : block);
     auto run = [&](std::size_t n) {
-        if (settings.doublePath)
-            doubles.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
-        else
+        if (settings.doublePath) {
+            double* inputs[] = {inL.data(), inR.data()};
+            double* outputs[] = {outL.data(), outR.data()};
+            effect.processDoubleReplacing(inputs, outputs, static_cast<VstInt32>(n));
+        } else {
             floats.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
+        }
     };
     ProgressBar progress(settings.progress);
     const std::uint64_t inputTotal = source.frames();
@@ -113,7 +111,6 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         error = "reading the input failed part way through";
         return false;
     }
-    result.inputFrames = done;
 
     std::fill(inL.begin(), inL.end(), 0.0);
     std::fill(inR.begin(), inR.end(), 0.0);
@@ -129,39 +126,28 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
             at += n;
             progress.show(done, inputTotal, at, rate);
         }
-        result.tailFrames = tail;
         return true;
     }
 
     // Automatic: the output ends half a second after its last loud frame (never inside the input).
-    // Quiet frames wait in `pending` until a later loud frame or the end shows they belong to it.
+    // The loop runs only while that end lies ahead, so each block starts inside the output and goes
+    // to the sink up to the end known once it is processed.
     const auto hold = static_cast<std::uint64_t>(std::llround(kTailHoldSeconds * rate));
     const auto cap = static_cast<std::uint64_t>(std::llround(kTailCapSeconds * rate));
-    std::vector<double> pendingL, pendingR;
-    std::uint64_t written = done;  // frames handed to the sink
     std::uint64_t processed = done;
     auto keepUntil = [&] { return std::max<std::uint64_t>(done, static_cast<std::uint64_t>(lastLoud + 1) + hold); };
     while (processed < keepUntil() && processed - done < cap) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, done + cap - processed));
         run(n);
         noteLoud(processed, n);
-        pendingL.insert(pendingL.end(), outL.begin(), outL.begin() + static_cast<std::ptrdiff_t>(n));
-        pendingR.insert(pendingR.end(), outR.begin(), outR.begin() + static_cast<std::ptrdiff_t>(n));
-        processed += n;
-        const std::uint64_t end = std::min(keepUntil(), processed);
-        if (end > written) {
-            const auto flush = static_cast<std::size_t>(end - written);
-            if (!sink(pendingL.data(), pendingR.data(), flush)) {
-                error = "writing the output failed";
-                return false;
-            }
-            pendingL.erase(pendingL.begin(), pendingL.begin() + static_cast<std::ptrdiff_t>(flush));
-            pendingR.erase(pendingR.begin(), pendingR.begin() + static_cast<std::ptrdiff_t>(flush));
-            written = end;
+        const auto keep = static_cast<std::size_t>(std::min<std::uint64_t>(n, keepUntil() - processed));
+        if (!sink(outL.data(), outR.data(), keep)) {
+            error = "writing the output failed";
+            return false;
         }
+        processed += n;
         progress.show(done, inputTotal, processed - done, rate);
     }
-    result.tailFrames = written - done;
     result.tailCut = processed < keepUntil();
     return true;
 }

@@ -34,8 +34,6 @@ struct RenderSettings {
 };
 
 struct RenderResult {
-    std::uint64_t inputFrames = 0;
-    std::uint64_t tailFrames = 0;
     bool tailCut = false;  // the automatic tail met the cap
 };
 

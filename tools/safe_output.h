@@ -19,7 +19,6 @@ public:
     int fd() const { return descriptor; }
     int release();
     const std::string& path() const { return temporary; }
-    const std::string& target() const { return final; }
 
     // Renames the finished temporary file over the target.
     bool commit(std::string& error);

@@ -20,7 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <png.h>
 #include <pty.h>
 #include <set>
 #include <sndfile.h>
@@ -30,6 +29,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#if MISTVALE_HAVE_PNG
+#include <png.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -403,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"mono_feeds_both_inputs", InputKind::monoFloat, 48000, with({{4, 0.5f}, {3, 0.25f}}), 1.0, nullptr},
         FileCase{"pcm_24_bit", InputKind::pcm24, 44100, with({{1, 0.6f}}), 0.5, nullptr},
         FileCase{"extensible_float", InputKind::extensibleFloat, 96000, with({{2, 0.4f}}, true), 0.0, "double"},
+        FileCase{"flac_16_bit", InputKind::flac16, 44100, with({{0, 0.4f}}), 0.2, nullptr},
         FileCase{"aiff_output", InputKind::aiffOutput, 44100, with({{0, 0.2f}}, false, 1000), 0.1, nullptr}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
@@ -632,7 +636,6 @@ TEST_P(Refused, GivesOneLineAndLeavesTheOldOutput)
 
 void makeAudio(const std::string& path, int channels)
 {
-    Audio a = testInput(441, 44100, 2);
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = channels;
@@ -857,6 +860,9 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.names(), (std::set<std::string>{"ir.png", "ir.wav"}));
 
+#if !MISTVALE_HAVE_PNG
+    GTEST_SKIP() << "built without libpng (libpng-dev): the image itself is not read";
+#else
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "ir.png").c_str())) << image.message;
@@ -886,6 +892,7 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
     EXPECT_GT(count(kLeftColour, 2 * third, image.height), 300) << "the left decay curve";
     EXPECT_GT(count(kRightColour, 2 * third, image.height), 300) << "the right decay curve";
     EXPECT_LT(count(kRightColour, 0, third), 100) << "the right channel in the left waveform's place";
+#endif
 }
 
 }  // namespace
