@@ -4,11 +4,13 @@
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
 //   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...
-//                  [--no-peers] [--list] [--profile ID SECONDS] [--summary PATH]
+//                  [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
-// callgrind) and prints no timing. --summary writes the headline figures as "key value" lines,
+// callgrind) and prints no timing. --baseline times another build of the plug-in (an earlier
+// revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
+// costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
 // for bench/run.sh to put into bench/README.md.
 
 #include "bench/bench_host.h"
@@ -176,13 +178,15 @@ struct Options {
     std::string profileId;
     double profileSeconds = 0.0;
     std::string summary;
+    std::string baseline;
 };
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr,
-                 "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
-                 "                      [--no-peers] [--list] [--profile ID SECONDS] [--summary PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
+        "                      [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
 
@@ -215,6 +219,8 @@ Options parseOptions(int argc, char** argv)
             o.profileSeconds = std::atof(value().c_str());
         } else if (a == "--summary")
             o.summary = value();
+        else if (a == "--baseline")
+            o.baseline = value();
         else
             usage();
     }
@@ -250,6 +256,25 @@ const Contender* findContender(const std::vector<Contender>& contenders, const s
 const Contender& contender(const std::vector<Contender>& contenders, const std::string& id)
 {
     return *findContender(contenders, id);
+}
+
+// A two-point fit over "Derez", round by round: block time = per-frame work x frames + step
+// cost x steps, from the defaults and "Derez" 0. Absolute times drift with the machine, so each
+// round gives its own fit; the medians are reported.
+struct DerezFit {
+    std::vector<double> perFrame;  // ns per frame, without the network
+    std::vector<double> perStep;   // ns per network step with its tail shaping
+};
+
+DerezFit fitOverDerez(const Contender& defaults, const Contender& slowest, double defaultSteps, double slowestSteps)
+{
+    DerezFit fit;
+    for (std::size_t r = 0; r < defaults.nsPerBlock.size(); ++r) {
+        const double step = (defaults.nsPerBlock[r] - slowest.nsPerBlock[r]) / (defaultSteps - slowestSteps);
+        fit.perStep.push_back(step);
+        fit.perFrame.push_back((slowest.nsPerBlock[r] - slowestSteps * step) / kBenchBlock);
+    }
+    return fit;
 }
 
 double medianRatio(const std::vector<Contender>& contenders, const std::string& numerator,
@@ -346,6 +371,19 @@ int main(int argc, char** argv)
         if (v.parameter >= 0) v.plugin->effect().setParameter(v.parameter, v.value);
     }
 
+    // Another build at the defaults and at "Derez" 0, the two points of its own fit.
+    std::vector<std::unique_ptr<BenchPlugin>> baselines;
+    if (!options.baseline.empty()) {
+        for (const float derez : {defaults.derez, 0.0f}) {
+            baselines.push_back(BenchPlugin::open(options.baseline, &error));
+            if (!baselines.back()) {
+                std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baseline.c_str(), error.c_str());
+                return 1;
+            }
+            baselines.back()->effect().setParameter(kDerezIndex, derez);
+        }
+    }
+
     std::vector<std::unique_ptr<BenchPlugin>> peers;
     for (const std::string& path : options.peers) {
         std::unique_ptr<BenchPlugin> peer = BenchPlugin::open(path, &error);
@@ -398,7 +436,13 @@ int main(int argc, char** argv)
     for (std::size_t p = 0; p < peers.size(); ++p)
         addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
+    if (!baselines.empty()) {
+        addHosted("baseline-float", "baseline build, float", *baselines[0], input, false, kBenchBlock);
+        addHosted("baseline-derez-0.00", "baseline build, float, Derez 0.00", *baselines[1], input, false, kBenchBlock);
+    }
+
     for (Variant& v : variants) v.plugin->startProcessing();
+    for (auto& baseline : baselines) baseline->startProcessing();
     for (auto& peer : peers) peer->startProcessing();
 
     if (options.list) {
@@ -489,24 +533,37 @@ int main(int argc, char** argv)
     printRatio("network alone / engine direct float",
                pairedRatios(contender(contenders, "network"), contender(contenders, "engine-float")));
 
-    // A two-point fit over Derez, round by round: block time = per-frame work x frames + step
-    // cost x steps. Absolute times drift with the machine, so each round gives its own fit and
-    // the medians are reported; the network's share of a default block comes from the ratio.
     const Contender& slowest = contender(contenders, "derez-0.00");
     const Contender& network = contender(contenders, "network");
-    std::vector<double> perStep, perFrame, networkPerStep;
-    for (std::size_t r = 0; r < pluginFloat.nsPerBlock.size(); ++r) {
-        const double step = (pluginFloat.nsPerBlock[r] - slowest.nsPerBlock[r]) / (defaultSteps - zeroDerezSteps);
-        perStep.push_back(step);
-        perFrame.push_back((slowest.nsPerBlock[r] - zeroDerezSteps * step) / kBenchBlock);
-        networkPerStep.push_back(network.nsPerBlock[r] / defaultSteps);
-    }
+    const DerezFit fit = fitOverDerez(pluginFloat, slowest, defaultSteps, zeroDerezSteps);
+    std::vector<double> networkPerStep;
+    for (const double ns : network.nsPerBlock) networkPerStep.push_back(ns / defaultSteps);
     const double stepShare = 1.0 - quartilesOf(pairedRatios(slowest, pluginFloat)).median;
-    const double nsPerFrame = quartilesOf(perFrame).median, nsPerStep = quartilesOf(perStep).median;
+    const double nsPerFrame = quartilesOf(fit.perFrame).median, nsPerStep = quartilesOf(fit.perStep).median;
     std::printf(
         "\nFit over Derez (median of per-round fits): %.1f ns per frame without the network, %.1f ns per\n"
         "network step with its tail shaping (%.0f%% of a default block); the network alone: %.1f ns per step.\n",
         nsPerFrame, nsPerStep, 100.0 * stepShare, quartilesOf(networkPerStep).median);
+
+    // This build against the baseline, each figure taken round by round.
+    std::vector<double> baselineBlock, baselineFrame, baselineStep;
+    DerezFit baselineFit;
+    if (!baselines.empty()) {
+        const Contender& baseline = contender(contenders, "baseline-float");
+        baselineFit =
+            fitOverDerez(baseline, contender(contenders, "baseline-derez-0.00"), defaultSteps, zeroDerezSteps);
+        baselineBlock = pairedRatios(pluginFloat, baseline);
+        for (std::size_t r = 0; r < fit.perFrame.size(); ++r) {
+            baselineFrame.push_back(fit.perFrame[r] / baselineFit.perFrame[r]);
+            baselineStep.push_back(fit.perStep[r] / baselineFit.perStep[r]);
+        }
+        std::printf("\nThe baseline %s: %.1f ns per frame, %.1f ns per step. This build / the baseline:\n",
+                    options.baseline.c_str(), quartilesOf(baselineFit.perFrame).median,
+                    quartilesOf(baselineFit.perStep).median);
+        printRatio("time per block, float", baselineBlock);
+        printRatio("per-frame work (fit over Derez)", baselineFrame);
+        printRatio("network step with tail shaping (fit over Derez)", baselineStep);
+    }
 
     // Worst block against the median, each block timed alone (see blockSpread).
     HostedBlock<float> spreadFloat(*variants[0].plugin, input);
@@ -558,6 +615,13 @@ int main(int argc, char** argv)
         put("worst_over_median_float", floatSpread.worst / floatSpread.median);
         put("worst_over_median_double", doubleSpread.worst / doubleSpread.median);
         put("state_bytes", static_cast<double>(sizeof(EngineState)));
+        if (!baselines.empty()) {
+            put("baseline_ns_per_frame", quartilesOf(baselineFit.perFrame).median);
+            put("baseline_ns_per_step", quartilesOf(baselineFit.perStep).median);
+            put("baseline_block_ratio", quartilesOf(baselineBlock).median);
+            put("baseline_frame_ratio", quartilesOf(baselineFrame).median);
+            put("baseline_step_ratio", quartilesOf(baselineStep).median);
+        }
         std::fclose(out);
     }
     return 0;

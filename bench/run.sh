@@ -2,12 +2,16 @@
 # Builds and runs the benchmarks, then refreshes the results table in bench/README.md.
 #   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
 # 1. Linux: a Release build with the benchmarks (build-bench beside the sources), timed against the
-#    Dragonfly peers.
+#    Dragonfly peers, and against the plug-in as revision MISTVALE_BENCH_BASELINE built it (by
+#    default the last one before the engine ran in lanes; empty for none), for the per-frame and
+#    per-step costs of this build against that one's in the same rounds; MISTVALE_BENCH_RUNS runs
+#    (3 by default), each figure the median over them.
 # 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
 # 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
 #    bench program cross-built for 32-bit and 64-bit Windows, both run under wine at the same time
-#    (two processes, so that the load of the machine hits both alike), Mistvale's DLLs alone.
+#    (two processes, so that the load of the machine hits both alike) in five passes, Mistvale's
+#    DLLs alone.
 # For a profile of one contender: bench/run.sh --list, then
 #   valgrind --tool=callgrind build-bench/bench/mistvale_bench --no-peers --profile ID 2
 set -euo pipefail
@@ -23,11 +27,45 @@ bash "$root/scripts/setup.sh" build bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_BENCH=ON -DMISTVALE_TESTS=OFF >/dev/null
 cmake --build "$build" --target mistvale_bench -j "$jobs" >/dev/null
 
+baseline_rev="${MISTVALE_BENCH_BASELINE-3576178}"
+baseline_args=()
+case " $* " in *" --list "* | *" --profile "*) baseline_rev="" ;; esac
+if [ -n "$baseline_rev" ]; then
+  if git -C "$root" cat-file -e "$baseline_rev^{commit}" 2>/dev/null; then
+    dir="$build-baseline-$baseline_rev"
+    if [ ! -f "$dir/build/mistvale.so" ]; then
+      rm -rf "$dir" && mkdir -p "$dir/src"
+      git -C "$root" archive "$baseline_rev" | tar -x -C "$dir/src"
+      cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=OFF >/dev/null
+      cmake --build "$dir/build" --target mistvale -j "$jobs" >/dev/null
+    fi
+    baseline_args=(--baseline "$dir/build/mistvale.so")
+  else
+    echo "note: revision $baseline_rev is not in this clone (a shallow clone?); no baseline" >&2
+    baseline_rev=""
+  fi
+fi
+
 if ! ls /usr/lib/lxvst/Dragonfly*.so >/dev/null 2>&1; then
   echo "note: no Dragonfly peers in /usr/lib/lxvst (apt-get install dragonfly-reverb-vst); Mistvale only" >&2
 fi
-"$build/bench/mistvale_bench" --summary "$work/linux.txt" "$@"
-case " $* " in *" --list "* | *" --profile "*) exit 0 ;; esac
+case " $* " in *" --list "* | *" --profile "*) "$build/bench/mistvale_bench" "$@"; exit 0 ;; esac
+
+# The median of the numbers on standard input.
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Several runs, each a process of its own, and each figure the median over them: now and then one
+# instance runs 10 to 30 % slower for a whole run (where its memory lands in the caches, it seems),
+# which a second process does not repeat.
+runs="${MISTVALE_BENCH_RUNS:-3}"
+for run in $(seq "$runs"); do
+  echo "Run $run of $runs:"
+  "$build/bench/mistvale_bench" --summary "$work/linux-$run.txt" "${baseline_args[@]}" "$@"
+  echo
+done
+cat "$work"/linux-*.txt | awk '{print $1}' | sort -u | while read -r key; do
+  echo "$key $(cat "$work"/linux-*.txt | awk -v k="$key" '$1 == k {print $2}' | median)"
+done >"$work/linux.txt"
 
 lv2=0
 if [ "${MISTVALE_BENCH_LV2:-1}" != 0 ] && command -v lv2bench >/dev/null; then
@@ -49,19 +87,32 @@ if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
   export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d"
   wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
   echo
-  echo "Windows DLLs under wine, 32-bit and 64-bit at the same time:"
-  for arch in i686 x86_64; do
-    wine "$build-win-$arch/bench/mistvale_bench.exe" --no-peers --rounds 31 --seconds 0.5 \
-      --summary "Z:$work/$arch.txt" </dev/null >"$work/$arch.log" 2>&1 &
+  # Five passes, each running both programs at the same time; the ratio is taken pass by pass.
+  echo "Windows DLLs under wine, 32-bit and 64-bit at the same time, five passes:"
+  for pass in 1 2 3 4 5; do
+    for arch in i686 x86_64; do
+      wine "$build-win-$arch/bench/mistvale_bench.exe" --no-peers --rounds 11 --seconds 0.5 \
+        --summary "Z:$work/$arch-$pass.txt" </dev/null >"$work/$arch.log" 2>&1 &
+    done
+    wait
+    for arch in i686 x86_64; do
+      [ -s "$work/$arch-$pass.txt" ] ||
+        { tr -d '\r' <"$work/$arch.log" >&2; echo "run.sh: the $arch bench failed" >&2; exit 1; }
+    done
+    printf '  pass %d: float %s us (32-bit), %s us (64-bit) per 512 frames\n' "$pass" \
+      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/i686-$pass.txt")" \
+      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/x86_64-$pass.txt")"
   done
-  wait
   wineserver -k >/dev/null 2>&1 || true
+  # Each figure's median over the passes, as a summary of its own.
   for arch in i686 x86_64; do
-    [ -s "$work/$arch.txt" ] || { tr -d '\r' <"$work/$arch.log" >&2; echo "run.sh: the $arch bench failed" >&2; exit 1; }
-    printf '  %-7s float %s us, double %s us per 512 frames\n' "$arch" \
-      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/$arch.txt")" \
-      "$(awk '$1 == "double_us_per_block" {print $2}' "$work/$arch.txt")"
+    for key in float_us_per_block ratio:plugin-double/plugin-float; do
+      echo "$key $(cat "$work/$arch"-?.txt | tr -d '\r' | awk -v k="$key" '$1 == k {print $2}' | median)"
+    done >"$work/$arch.txt"
   done
+  for pass in 1 2 3 4 5; do
+    paste "$work/i686-$pass.txt" "$work/x86_64-$pass.txt" | tr -d '\r' | awk '$1 == "float_us_per_block" {print $2 / $4}'
+  done | median >"$work/win-ratio.txt"
 fi
 
 # The table: one row per figure, from the summaries.
@@ -70,7 +121,7 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
 {
   echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu:-an unknown CPU} ($(nproc) cores, shared), $(c++ --version | head -1);"
   echo "48 kHz, 512-frame blocks, stereo noise at 0.5, default parameters unless named. Ratios are medians"
-  echo "of per-round ratios, both sides timed moments apart."
+  echo "of per-round ratios, both sides timed moments apart; each figure is the median of $runs runs."
   echo
   echo "| Figure | Value | Aim |"
   echo "|---|---|---|"
@@ -91,13 +142,16 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
   echo "| per-frame work, ns per frame (fit over Derez) | $(value "$l" ns_per_frame) | |"
   echo "| network step with tail shaping, ns per step (fit over Derez) | $(value "$l" ns_per_step) | |"
   echo "| network step alone, ns per step | $(value "$l" network_ns_per_step) | |"
+  if [ -n "$baseline_rev" ]; then
+    echo "| this build / revision $baseline_rev, float, time per block | $(value "$l" baseline_block_ratio) | |"
+    echo "| this build / revision $baseline_rev, per-frame work ($(value "$l" baseline_ns_per_frame) ns per frame there) | $(value "$l" baseline_frame_ratio) | at most 0.5 |"
+    echo "| this build / revision $baseline_rev, network step ($(value "$l" baseline_ns_per_step) ns per step there) | $(value "$l" baseline_step_ratio) | at most 0.5 |"
+  fi
   echo "| instance state, bytes | $(awk '$1 == "state_bytes" {print $2}' "$l") | |"
   if [ "$windows" = 1 ]; then
-    w32="$(awk '$1 == "float_us_per_block" {print $2}' "$work/i686.txt")"
-    w64="$(awk '$1 == "float_us_per_block" {print $2}' "$work/x86_64.txt")"
     echo "| Windows under wine: 32-bit DLL, float, us per 512 frames | $(value "$work/i686.txt" float_us_per_block) | |"
     echo "| Windows under wine: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" float_us_per_block) | |"
-    echo "| Windows under wine: 32-bit / 64-bit DLL, float | $(awk -v a="$w32" -v b="$w64" 'BEGIN {printf "%.3g", a / b}') | at most 1.5 |"
+    echo "| Windows under wine: 32-bit / 64-bit DLL, float (median of five passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio.txt") | at most 1.5 |"
     echo "| Windows under wine: 32-bit DLL, double / float | $(value "$work/i686.txt" ratio:plugin-double/plugin-float) | |"
   fi
   if [ "$lv2" = 1 ]; then
