@@ -3,6 +3,11 @@
 // operands in the same order, so the results are the scalar ones bit for bit; SSE2 is the
 // baseline of every target, 32-bit x86 included. Loads and stores are unaligned forms, so no
 // placement of the state can fault.
+//
+// The arithmetic is written with GCC's vector operators, which keep each formula as readable as
+// its scalar form; the rest is SSE2 intrinsics: lane shuffles, compare masks and their bits,
+// conversions and bit casts, none of which std::experimental::simd offers for two lanes, and
+// which a SIMD library would only wrap, as one more dependency for both Windows cross builds.
 #pragma once
 
 #include <emmintrin.h>
