@@ -5,9 +5,9 @@
 // placement of the state can fault.
 //
 // The arithmetic is written with GCC's vector operators, which keep each formula as readable as
-// its scalar form; the rest is SSE2 intrinsics: lane shuffles, compare masks and their bits,
-// conversions and bit casts, none of which std::experimental::simd offers for two lanes, and
-// which a SIMD library would only wrap, as one more dependency for both Windows cross builds.
+// its scalar form; the rest is SSE2 intrinsics: lane shuffles, which std::experimental::simd
+// lacks, and compare masks, conversions and bit casts as exactly the instructions wanted. A SIMD
+// library would wrap the same instructions, as one more dependency for both Windows cross builds.
 #pragma once
 
 #include <emmintrin.h>
