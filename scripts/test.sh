@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Set-up and every test: the Linux build and its tests (real host scanners and valgrind among
-# them), the format check, the Linux tests again under ASan and UBSan, the thread test under
-# TSan, each fuzz target for a bounded time (FUZZ_SECONDS, default 60), then the Windows DLLs'
-# tests under wine.
+# Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
+# (real host scanners and valgrind among them), the format check, the Linux tests again under
+# ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
+# default 60), then the Windows DLLs' tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build hosts sanitizers windows
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=ON -DMISTVALE_BENCH=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
