@@ -22,11 +22,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         if (error) *error = "not a file";
         return nullptr;
     }
+    // A bare file name means the file just found in the current folder; the loaders would search
+    // their library paths for it instead, and perhaps load another file of that name.
 #if defined(_WIN32)
-    void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    const bool bare = path.find_first_of("/\\:") == std::string::npos;
+    const std::string file = bare ? ".\\" + path : path;
+    void* handle = reinterpret_cast<void*>(LoadLibraryA(file.c_str()));
     if (!handle && error) *error = "LoadLibrary failed with error " + std::to_string(GetLastError());
 #else
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle && error) {
         const char* reason = dlerror();
         *error = std::string("not a loadable shared library (") + (reason ? reason : "unknown reason") + ")";
