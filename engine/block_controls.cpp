@@ -1,5 +1,6 @@
 #include "engine/block_controls.h"
 
+#include "engine/parameter_table.h"
 #include "network/exact_arithmetic.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr double kFastestRatio = 1.0;     // one step
 // per-block mixes and clocks, recover by themselves, and are taken as they are.
 double heldReplace(float replace)
 {
-    return std::fmin(std::fmax(static_cast<double>(replace), 0.0), 1.0);
+    return static_cast<double>(clampToUnit(replace));
 }
 
 }  // namespace

@@ -22,6 +22,22 @@ constexpr ParameterInfo kParameters[] = {
 
 constexpr int kParameterCount = static_cast<int>(sizeof kParameters / sizeof kParameters[0]);
 
+// A value held to the parameters' common range [0, 1], a NaN (which no comparison passes) taken
+// as 0: how a restored state and the network's gain treat what a host hands in.
+constexpr float clampToUnit(float value)
+{
+    if (!(value >= 0.0f)) return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+}
+
+constexpr bool everyRangeIsTheUnit()
+{
+    for (const ParameterInfo& p : kParameters)
+        if (p.minimum != 0.0f || p.maximum != 1.0f) return false;
+    return true;
+}
+static_assert(everyRangeIsTheUnit(), "clampToUnit holds to [0, 1], the range of every parameter");
+
 // The values in parameter order, as the block controls take them.
 constexpr ParameterValues parameterValues(const float (&values)[kParameterCount])
 {

@@ -25,13 +25,6 @@ float loadLittleEndian(const unsigned char* bytes)
     return value;
 }
 
-// Restored values are held to [0, 1]; a NaN, which no clamp passes on, becomes 0.
-float clampToUnit(float value)
-{
-    if (!(value >= 0.0f)) return 0.0f;
-    return value > 1.0f ? 1.0f : value;
-}
-
 }  // namespace
 
 VstInt32 Mistvale::getChunk(void** data, bool /*isPreset*/)
@@ -46,6 +39,7 @@ VstInt32 Mistvale::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
 {
     if (!data || byteSize < kChunkSize) return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
+    // Restored values are held to the parameters' range.
     for (VstInt32 i = 0; i < kParameterCount; ++i) setParameter(i, clampToUnit(loadLittleEndian(bytes + 4 * i)));
     return 0;
 }
