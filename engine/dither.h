@@ -11,8 +11,8 @@
 constexpr double kNoiseCentre = 2147483647.0;
 constexpr double kNoiseScale = 5.5e-36;
 constexpr int kDitherExponentOffset = 62;
-// More than the dither and the rounding to float can add to an output near the saturation
-// ceiling, where a float step is 2^-23.
+// More than the dither and the rounding to float can add to an output below 4 (the saturation
+// ceiling plus a dry input of at most 1), where a float step is at most 2^-22.
 constexpr double kDitherAllowance = 1e-6;
 
 // The exponent frexp gives for f (f = m * 2^e, 0.5 <= |m| < 1, and 0 for zero), read off the

@@ -1,7 +1,6 @@
 #include "engine/engine_state.h"
 
 #include "engine/noise.h"
-#include "network/exact_arithmetic.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // from a misbehaving source upstream is replaced the same way, so it can never lodge in the delay
 // lines and leave a constant offset on the output. Neither can a finite double beyond the float
 // range: a few of those overflow the network's sums into infinities, so the guard takes them as
-// non-finite too. Every sample a float can carry passes as it is.
+// non-finite too. Every finite float at or above the floor passes as it is.
 #pragma once
 
 #include <cfloat>

@@ -89,7 +89,7 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
 // What the gathering pass hands on to the passes after it, per frame and per network step.
 struct Chunk {
     Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
-    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's step, for the dither
+    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's advance, for the dither
     Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
 };
 

@@ -1,6 +1,8 @@
 // The per-frame stages of the sample loop on both channels at once: lane 0 left, lane 1 right.
-// Each is the scalar stage of input_guard.h, spline.h, noise.h or dither.h, operation for
-// operation, so both lanes give the scalar results bit for bit.
+// Each gives the scalar stage of input_guard.h, spline.h, noise.h or dither.h bit for bit in both
+// lanes: the arithmetic operation for operation; the guard's test on floats, the noise's
+// conversion and the dither's power of two by bit manipulation instead, each shown equal to its
+// scalar form by the tests.
 #pragma once
 
 #include "engine/dither.h"

@@ -1,6 +1,5 @@
 #include "plugin/mistvale.h"
 
-#include "engine/parameter_table.h"
 #include "engine/reverb_block.h"
 #include "plugin/identity.h"
 #include "vst/bounded_text.h"

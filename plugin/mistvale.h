@@ -2,7 +2,6 @@
 // the five parameters, the program name, the capability set and the whole engine state.
 #pragma once
 
-#include "engine/block_controls.h"
 #include "engine/engine_state.h"
 #include "engine/parameter_table.h"
 #include "vst/audio_effect_x.h"
