@@ -18,7 +18,7 @@ for attempt in 1 2 3; do
     # ran, so starting it again changes nothing it would have done.
     if [ "$status" -ne 0 ] && grep -q 'Application could not be started' "$errors"; then
         echo "wine-run.sh: wine did not start $1 (attempt $attempt of 3)" >&2
-        sleep 1
+        [ "$attempt" -lt 3 ] && sleep 1
         continue
     fi
     exit "$status"
