@@ -175,17 +175,13 @@ std::size_t AudioReader::read(double* left, double* right, std::size_t count)
     return done;
 }
 
-std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, SampleFormat format, int sampleRate,
+std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, int fileFormat, int sampleRate,
                                                std::string& error)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
-    info.format = soundFileFormat(name, format, error);
-    if (!info.format) {
-        ::close(fd);
-        return nullptr;
-    }
+    info.format = fileFormat;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
         error = "cannot write " + name + ": " + sf_strerror(nullptr);

@@ -44,10 +44,9 @@ private:
 
 class AudioWriter {
 public:
-    // Writes two channels into the open file `fd` (which it closes) in the container of `name`'s
-    // extension: .wav, .w64, .rf64, .aif/.aiff, .caf, .au, .flac or .ogg. `automatic` is 32-bit
-    // float where the container has it, else 24-bit (FLAC) or Vorbis (Ogg).
-    static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, SampleFormat format, int sampleRate,
+    // Writes two channels into the open file `fd` (which it closes) in `fileFormat`, from
+    // soundFileFormat; `name` is for messages.
+    static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, int fileFormat, int sampleRate,
                                              std::string& error);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
@@ -65,5 +64,7 @@ private:
 };
 
 // The libsndfile format for `name` and `format`, or 0 with the reason in `error` (an unknown
-// extension, or a sample format the container cannot hold).
+// extension, or a sample format the container cannot hold). The container is the extension's:
+// .wav, .w64, .rf64, .aif/.aiff, .caf, .au, .flac or .ogg; `automatic` is 32-bit float where the
+// container has it, else 24-bit (FLAC) or Vorbis (Ogg).
 int soundFileFormat(const std::string& name, SampleFormat format, std::string& error);

@@ -87,8 +87,6 @@ bool fitEnvelope(const Envelope& e, double upperDb, double lowerDb, DecayLine& l
     return std::isfinite(line.slopeDbPerSecond) && std::isfinite(line.levelDb) && line.slopeDbPerSecond < 0.0;
 }
 
-}  // namespace
-
 // Lundeby, Vigran, Bietz and Vorländer (1995): estimate the floor from the tail, fit the decay
 // above it, move the estimate of the floor past the crossing, refit the late decay, repeat.
 Truncation findTruncation(const std::vector<double>& response, double rate, std::size_t from)
@@ -162,6 +160,8 @@ Truncation findTruncation(const std::vector<double>& response, double rate, std:
     t.tailEnergy = std::pow(10.0, levelThere / 10.0) / perSecondFall * rate;
     return t;
 }
+
+}  // namespace
 
 DecayTime fitDecay(const std::vector<double>& curveDb, double rate, double upperDb, double lowerDb)
 {

@@ -43,9 +43,6 @@ struct DecayAnalysis {
 
 DecayAnalysis analyseDecay(const std::vector<double>& response, double sampleRate);
 
-// The truncation point alone (exposed for tests).
-Truncation findTruncation(const std::vector<double>& response, double sampleRate, std::size_t from);
-
 // The decay time from a least-squares fit of `curveDb` (one value per sample from time 0) over the
 // stretch from its first fall to `upperDb` to its first fall to `lowerDb`, extrapolated to 60 dB.
 DecayTime fitDecay(const std::vector<double>& curveDb, double sampleRate, double upperDb, double lowerDb);

@@ -150,18 +150,18 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
     char program[] = "gnuplot";
     char* argv[] = {program, nullptr};
     pid_t child = 0;
-    // Interrupts wait until the child's pid is known, so that they can end it.
-    sigset_t all, previousMask;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previousMask);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigmask(&attributes, &previousMask);
-    const int spawned = posix_spawnp(&child, program, &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned == 0) setWritingChild(child);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    int spawned = 0;
+    {
+        // Interrupts wait until the child's pid is known, so that they can end it.
+        SignalsHeld held;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setsigmask(&attributes, &held.previous());
+        spawned = posix_spawnp(&child, program, &actions, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
+        if (spawned == 0) setWritingChild(child);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     if (spawned != 0) {

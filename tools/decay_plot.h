@@ -14,8 +14,8 @@ constexpr int kPlotHeight = 900;
 constexpr unsigned kLeftColour = 0x1f77b4;
 constexpr unsigned kRightColour = 0xd62728;
 
-// Writes the PNG into `path` (which must not exist yet: the caller's temporary file); false with
-// the reason if gnuplot is missing or fails.
+// Writes the PNG into `path` (the caller's temporary file, already there and overwritten); false
+// with the reason if gnuplot is missing or fails.
 bool plotDecay(const std::string& path, const std::string& title, const std::vector<double>& left,
                const std::vector<double>& right, const ChannelDecay& leftDecay, const ChannelDecay& rightDecay,
                double sampleRate, std::string& error);

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +159,10 @@ void printInfo(HostedEffect& effect, const std::string& path)
 
 void applyPreset(HostedEffect& effect, const std::string& path)
 {
+    // A folder opens as a stream of unknown, huge size.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        fail("preset " + path + ": is a folder, not a preset");
     std::ifstream file(path, std::ios::binary);
     if (!file) fail("preset " + path + ": " + std::strerror(errno));
     file.seekg(0, std::ios::end);
@@ -307,22 +312,22 @@ void checkCombination(const Settings& s)
 }
 
 // A writer into a new pending file for `output`; the caller commits `pending` once the writer is closed.
-std::unique_ptr<AudioWriter> openOutput(const std::string& output, SampleFormat format, double rate,
+std::unique_ptr<AudioWriter> openOutput(const std::string& output, int fileFormat, double rate,
                                         std::unique_ptr<PendingFile>& pending)
 {
     std::string error;
     pending = PendingFile::create(output, error);
     if (!pending) fail(error);
-    auto writer = AudioWriter::open(pending->release(), output, format, static_cast<int>(rate), error);
+    auto writer = AudioWriter::open(pending->release(), output, fileFormat, static_cast<int>(rate), error);
     if (!writer) fail(error);
     return writer;
 }
 
 // The source unprocessed, for hearing what goes in.
-void writeUnprocessed(FrameSource& source, const std::string& output, SampleFormat format, double rate)
+void writeUnprocessed(FrameSource& source, const std::string& output, int fileFormat, double rate)
 {
     std::unique_ptr<PendingFile> pending;
-    const auto writer = openOutput(output, format, rate, pending);
+    const auto writer = openOutput(output, fileFormat, rate, pending);
     std::string error;
     std::vector<double> left(4096), right(4096);
     while (const std::size_t n = source.read(left.data(), right.data(), left.size()))
@@ -333,15 +338,22 @@ void writeUnprocessed(FrameSource& source, const std::string& output, SampleForm
 
 // Renders into `output`; with `analyse`, also prints the decay table and draws `plot` if given.
 void renderOutput(HostedEffect& effect, FrameSource& source, double rate, const RenderSettings& settings,
-                  const std::string& output, SampleFormat format, bool analyse, const std::optional<std::string>& plot)
+                  const std::string& output, int fileFormat, bool analyse, const std::optional<std::string>& plot)
 {
     effect.setSampleRate(static_cast<float>(rate));
     effect.setBlockSize(settings.block);
     effect.resume();
 
     std::unique_ptr<PendingFile> pending;
-    const auto writer = openOutput(output, format, rate, pending);
+    const auto writer = openOutput(output, fileFormat, rate, pending);
     std::string error;
+    // The plot's file before the render, so that a plot that cannot be written costs no render.
+    std::unique_ptr<PendingFile> png;
+    if (plot) {
+        png = PendingFile::create(*plot, error);
+        if (!png) fail(error);
+        close(png->release());
+    }
     std::vector<double> keptL, keptR;
     const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
         if (analyse) {
@@ -365,13 +377,7 @@ void renderOutput(HostedEffect& effect, FrameSource& source, double rate, const 
     const ChannelDecay left = measureChannel(keptL, rate);
     const ChannelDecay right = measureChannel(keptR, rate);
     const std::string title = settingsTitle(effect, rate, settings.doublePath);
-    std::unique_ptr<PendingFile> png;
-    if (plot) {
-        png = PendingFile::create(*plot, error);
-        if (!png) fail(error);
-        close(png->release());
-        if (!plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
-    }
+    if (png && !plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
     if (!pending->commit(error) || (png && !png->commit(error))) fail(error);
     std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
 }
@@ -408,10 +414,12 @@ int run(int argc, char** argv)
 
     // Files: the output must be writable in its format and must not be the input.
     std::string output;
+    int fileFormat = 0;
     if (!s.info && !s.savePreset) {
         std::string error;
         output = s.files.back();
-        if (!soundFileFormat(output, format, error)) fail(error);
+        fileFormat = soundFileFormat(output, format, error);
+        if (!fileFormat) fail(error);
         if (s.plot && (*s.plot == output || sameFile(*s.plot, output))) fail("--plot and the output name one file");
         if (!source) {
             const std::string& input = s.files.front();
@@ -424,7 +432,7 @@ int run(int argc, char** argv)
         }
     }
     if (s.bypass) {
-        writeUnprocessed(*source, output, format, rate);
+        writeUnprocessed(*source, output, fileFormat, rate);
         return 0;
     }
 
@@ -446,7 +454,7 @@ int run(int argc, char** argv)
                                               effect.chunk(true)));
         return 0;
     }
-    renderOutput(effect, *source, rate, settings, output, format, s.impulse, s.plot);
+    renderOutput(effect, *source, rate, settings, output, fileFormat, s.impulse, s.plot);
     return 0;
 }
 

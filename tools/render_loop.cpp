@@ -82,6 +82,12 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
             floats.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
         }
     };
+    // The first `n` output frames to the sink; false, with the reason, if it fails.
+    auto deliver = [&](std::size_t n) {
+        if (sink(outL.data(), outR.data(), n)) return true;
+        error = "writing the output failed";
+        return false;
+    };
     ProgressBar progress(settings.progress);
     const std::uint64_t inputTotal = source.frames();
 
@@ -99,10 +105,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         if (n == 0) break;
         run(n);
         noteLoud(done, n);
-        if (!sink(outL.data(), outR.data(), n)) {
-            error = "writing the output failed";
-            return false;
-        }
+        if (!deliver(n)) return false;
         done += n;
         progress.show(done, inputTotal, 0, rate);
         if (n < block) break;
@@ -119,10 +122,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         for (std::uint64_t at = 0; at < tail;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block, tail - at));
             run(n);
-            if (!sink(outL.data(), outR.data(), n)) {
-                error = "writing the output failed";
-                return false;
-            }
+            if (!deliver(n)) return false;
             at += n;
             progress.show(done, inputTotal, at, rate);
         }
@@ -141,10 +141,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         run(n);
         noteLoud(processed, n);
         const auto keep = static_cast<std::size_t>(std::min<std::uint64_t>(n, keepUntil() - processed));
-        if (!sink(outL.data(), outR.data(), keep)) {
-            error = "writing the output failed";
-            return false;
-        }
+        if (!deliver(keep)) return false;
         processed += n;
         progress.show(done, inputTotal, processed - done, rate);
     }

@@ -19,21 +19,6 @@ char pendingPaths[kSlots][kPathBytes];
 volatile std::sig_atomic_t pendingUsed[kSlots];
 volatile std::sig_atomic_t writingChild = 0;
 
-// While the table changes, the handler must not run.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &previous);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-
-private:
-    sigset_t previous;
-};
-
 extern "C" void removePendingAndExit(int signal)
 {
     if (writingChild > 0) {
@@ -45,6 +30,7 @@ extern "C" void removePendingAndExit(int signal)
     _exit(128 + signal);
 }
 
+// While the table changes, the handler must not run.
 int claimSlot(const std::string& path)
 {
     if (path.size() >= kPathBytes) return -1;
@@ -67,6 +53,18 @@ void freeSlot(int slot)
 }
 
 }  // namespace
+
+SignalsHeld::SignalsHeld()
+{
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &mask);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
 
 void setWritingChild(int pid)
 {

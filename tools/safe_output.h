@@ -3,6 +3,7 @@
 // every temporary file still pending and ends the process, so the old target stays as it was.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,22 @@ void removePendingFilesOnInterrupt();
 // A child process writing into a pending file (0: none): an interrupt ends it first, so it
 // cannot create the file again after its removal.
 void setWritingChild(int pid);
+
+// Holds every signal back while it lives, so that the interrupt handler cannot run in between:
+// while the pending files change, or until a child just started is known to setWritingChild.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+    // The mask from before, for a child started meanwhile to run with.
+    const sigset_t& previous() const { return mask; }
+
+private:
+    sigset_t mask;
+};
 
 // True if both paths name one existing file (the same device and inode: also through another
 // path, a hard link or a symbolic link).

@@ -60,22 +60,32 @@ std::vector<char*> argvOf(std::vector<std::string>& args)
     return argv;
 }
 
-// `environment` holds NAME=value settings for the child.
-ToolRun runTool(std::vector<std::string> args, const std::vector<std::string>& environment = {})
+// The tool started with its output on the given descriptors; `environment` holds NAME=value
+// settings for it, and a non-empty `folder` is its working directory.
+pid_t startTool(std::vector<std::string> args, int stdoutFd, int stderrFd,
+                const std::vector<std::string>& environment = {}, const std::string& folder = "")
 {
     args.insert(args.begin(), MISTVALE_RENDER_TOOL);
-    char outPath[] = "/tmp/mistvale-render-out-XXXXXX";
-    char errPath[] = "/tmp/mistvale-render-err-XXXXXX";
-    const int out = mkstemp(outPath), err = mkstemp(errPath);
     auto argv = argvOf(args);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(out, 1);
-        dup2(err, 2);
+        dup2(stdoutFd, 1);
+        dup2(stderrFd, 2);
         for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+ToolRun runTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                const std::string& folder = "")
+{
+    char outPath[] = "/tmp/mistvale-render-out-XXXXXX";
+    char errPath[] = "/tmp/mistvale-render-err-XXXXXX";
+    const int out = mkstemp(outPath), err = mkstemp(errPath);
+    const pid_t child = startTool(args, out, err, environment, folder);
     int status = 0;
     waitpid(child, &status, 0);
     close(out);
@@ -240,7 +250,23 @@ struct Settings {
     int block = 512;
 };
 
-// The input's frames, then silence up to `frames`.
+// The input's frames, then silence up to `frames`, through `effect` on the `Sample` path.
+template <typename Sample>
+Audio hostRenderOn(HostedEffect& effect, const Audio& in, std::size_t frames, int block)
+{
+    Stereo<Sample> padded(frames);
+    for (std::size_t i = 0; i < std::min(frames, in.frames()); ++i) {
+        padded.left[i] = static_cast<Sample>(in.left[i]);
+        padded.right[i] = static_cast<Sample>(in.right[i]);
+    }
+    const Stereo<Sample> processed = run(effect, padded, {block});
+    Audio out;
+    out.rate = in.rate;
+    out.left.assign(processed.left.begin(), processed.left.end());
+    out.right.assign(processed.right.begin(), processed.right.end());
+    return out;
+}
+
 Audio hostRender(const Audio& in, std::size_t frames, const Settings& s)
 {
     reseedRuntime(1);
@@ -249,34 +275,8 @@ Audio hostRender(const Audio& in, std::size_t frames, const Settings& s)
     effect->setBlockSize(s.block);
     for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, s.values[i]);
     effect->resume();
-    Audio out;
-    out.rate = in.rate;
-    out.left.resize(frames);
-    out.right.resize(frames);
-    for (std::size_t at = 0; at < frames; at += static_cast<std::size_t>(s.block)) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(s.block), frames - at);
-        auto inputAt = [&](const std::vector<double>& ch, std::size_t i) { return i < ch.size() ? ch[i] : 0.0; };
-        if (s.doublePath) {
-            std::vector<double> l(n), r(n), ol(n), orr(n);
-            for (std::size_t i = 0; i < n; ++i) l[i] = inputAt(in.left, at + i), r[i] = inputAt(in.right, at + i);
-            double* ins[] = {l.data(), r.data()};
-            double* outs[] = {ol.data(), orr.data()};
-            effect->processDoubleReplacing(ins, outs, static_cast<VstInt32>(n));
-            std::copy(ol.begin(), ol.end(), out.left.begin() + static_cast<std::ptrdiff_t>(at));
-            std::copy(orr.begin(), orr.end(), out.right.begin() + static_cast<std::ptrdiff_t>(at));
-        } else {
-            std::vector<float> l(n), r(n), ol(n), orr(n);
-            for (std::size_t i = 0; i < n; ++i)
-                l[i] = static_cast<float>(inputAt(in.left, at + i)),
-                r[i] = static_cast<float>(inputAt(in.right, at + i));
-            float* ins[] = {l.data(), r.data()};
-            float* outs[] = {ol.data(), orr.data()};
-            effect->processReplacing(ins, outs, static_cast<VstInt32>(n));
-            std::copy(ol.begin(), ol.end(), out.left.begin() + static_cast<std::ptrdiff_t>(at));
-            std::copy(orr.begin(), orr.end(), out.right.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-    }
-    return out;
+    return s.doublePath ? hostRenderOn<double>(*effect, in, frames, s.block)
+                        : hostRenderOn<float>(*effect, in, frames, s.block);
 }
 
 void expectSameSamples(const Audio& tool, const Audio& host)
@@ -719,6 +719,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "is a folder"},
         BadInput{"plot_is_the_output", nullptr, {"--impulse", "--plot", "@wet.wav", "@wet.wav"}, "name one file"},
         BadInput{"plot_without_impulse", nullptr, {"--plot", "@ir.png", "@dry.wav", "@wet.wav"}, "add --impulse"},
+        BadInput{
+            "plot_folder_missing", nullptr, {"--impulse", "--plot", "@gone/ir.png", "@wet.wav"}, "cannot write in"},
+        BadInput{"plot_is_a_folder",
+                 [](const TempDir& d) { fs::create_directory(d / "sub.png"); },
+                 {"--impulse", "--plot", "@sub.png", "@wet.wav"},
+                 "sub.png: is a folder"},
+        BadInput{"preset_is_a_folder",
+                 [](const TempDir& d) { fs::create_directory(d / "sub"); },
+                 {"--preset", "@sub", "@dry.wav", "@wet.wav"},
+                 "sub: is a folder, not a preset"},
         BadInput{"plugin_missing", nullptr, {"--plugin", "@none.so", "@dry.wav", "@wet.wav"}, "no such file"},
         BadInput{"plugin_not_a_library",
                  [](const TempDir& d) { writeText(d / "text.so", "hello"); },
@@ -742,6 +752,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "has 1 inputs and 1 outputs, not two in and two out"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
+// A name without a folder is the file in the working folder, not one the loader searches for.
+TEST(PluginFile, ABareNameLoadsFromTheWorkingFolder)
+{
+    const fs::path plugin = MISTVALE_PLUGIN;
+    const std::string name = plugin.filename().string();
+    const ToolRun run = runTool({"--plugin", name, "--info"}, {}, plugin.parent_path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nfile      " + name + "\n"), std::string::npos) << run.out;
+}
+
 TEST(Plot, WithoutGnuplotSaysSoAndWritesNothing)
 {
     TempDir dir;
@@ -758,20 +778,6 @@ std::string partialIn(const TempDir& dir)
     for (const auto& name : dir.names())
         if (name.find(".partial-") != std::string::npos) return name;
     return "";
-}
-
-pid_t startTool(std::vector<std::string> args, int stdoutFd, int stderrFd)
-{
-    args.insert(args.begin(), MISTVALE_RENDER_TOOL);
-    auto argv = argvOf(args);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(stdoutFd, 1);
-        dup2(stderrFd, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
 }
 
 TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
