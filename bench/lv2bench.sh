@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --rounds) rounds="${2:?--rounds needs a number}"; shift 2 ;;
     --frames) frames="${2:?--frames needs a number}"; shift 2 ;;
-    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "lv2bench.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
     esac
 done

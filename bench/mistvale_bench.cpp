@@ -590,7 +590,8 @@ int main(int argc, char** argv)
     std::printf("\nTimed run: %.1f s\n", elapsed);
 
     if (!options.summary.empty()) {
-        FILE* out = std::fopen(options.summary.c_str(), "w");
+        // Binary, so that Windows writes LF line ends too: run.sh reads the fields with awk.
+        FILE* out = std::fopen(options.summary.c_str(), "wb");
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", options.summary.c_str());
             return 1;

@@ -10,8 +10,8 @@
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
 # 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
 #    bench program cross-built for 32-bit and 64-bit Windows, both run under wine at the same time
-#    (two processes, so that the load of the machine hits both alike) in five passes, Mistvale's
-#    DLLs alone.
+#    (two processes, so that the load of the machine hits both alike) pass after pass (passes,
+#    below), Mistvale's DLLs alone.
 # For a profile of one contender: bench/run.sh --list, then
 #   valgrind --tool=callgrind build-bench/bench/mistvale_bench --no-peers --profile ID 2
 set -euo pipefail
@@ -21,17 +21,28 @@ build="${MISTVALE_BENCH_BUILD:-$root/build-bench}"
 jobs="${JOBS:-4}"
 readme="$root/bench/README.md"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+passes=5
+wine_started=0
+# A failed pass exits with wineserver still running on the prefix inside $work.
+cleanup() {
+  if [ "$wine_started" = 1 ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 bash "$root/scripts/setup.sh" build bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_BENCH=ON -DMISTVALE_TESTS=OFF >/dev/null
 cmake --build "$build" --target mistvale_bench -j "$jobs" >/dev/null
 
+listing=0
+case " $* " in *" --list "* | *" --profile "*) listing=1 ;; esac
 baseline_rev="${MISTVALE_BENCH_BASELINE-3576178}"
 baseline_args=()
-case " $* " in *" --list "* | *" --profile "*) baseline_rev="" ;; esac
+if [ "$listing" = 1 ]; then baseline_rev=""; fi
 if [ -n "$baseline_rev" ]; then
-  if git -C "$root" cat-file -e "$baseline_rev^{commit}" 2>/dev/null; then
+  # A commit, not a branch name, as the cache key: a branch that moves is built again.
+  if commit="$(git -C "$root" rev-parse --short --verify --quiet "$baseline_rev^{commit}")"; then
+    baseline_rev="$commit"
     dir="$build-baseline-$baseline_rev"
     if [ ! -f "$dir/build/mistvale.so" ]; then
       rm -rf "$dir" && mkdir -p "$dir/src"
@@ -49,10 +60,14 @@ fi
 if ! ls /usr/lib/lxvst/Dragonfly*.so >/dev/null 2>&1; then
   echo "note: no Dragonfly peers in /usr/lib/lxvst (apt-get install dragonfly-reverb-vst); Mistvale only" >&2
 fi
-case " $* " in *" --list "* | *" --profile "*) "$build/bench/mistvale_bench" "$@"; exit 0 ;; esac
+if [ "$listing" = 1 ]; then
+  "$build/bench/mistvale_bench" "$@"
+  exit 0
+fi
 
-# The median of the numbers on standard input.
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# The median of the numbers on standard input; of an even count, the mean of the middle two, as
+# in bench/lv2bench.sh.
+median() { sort -g | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # Several runs, each a process of its own, and each figure the median over them: now and then one
 # instance runs 10 to 30 % slower for a whole run (where its memory lands in the caches, it seems),
@@ -85,11 +100,12 @@ if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
     cmake --build "$dir" --target mistvale_bench -j "$jobs" >/dev/null
   done
   export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d"
+  wine_started=1
   wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
   echo
-  # Five passes, each running both programs at the same time; the ratio is taken pass by pass.
-  echo "Windows DLLs under wine, 32-bit and 64-bit at the same time, five passes:"
-  for pass in 1 2 3 4 5; do
+  # Each pass runs both programs at the same time; the ratio is taken pass by pass.
+  echo "Windows DLLs under wine, 32-bit and 64-bit at the same time, $passes passes:"
+  for pass in $(seq "$passes"); do
     for arch in i686 x86_64; do
       wine "$build-win-$arch/bench/mistvale_bench.exe" --no-peers --rounds 11 --seconds 0.5 \
         --summary "Z:$work/$arch-$pass.txt" </dev/null >"$work/$arch.log" 2>&1 &
@@ -107,11 +123,11 @@ if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
   # Each figure's median over the passes, as a summary of its own.
   for arch in i686 x86_64; do
     for key in float_us_per_block ratio:plugin-double/plugin-float; do
-      echo "$key $(cat "$work/$arch"-?.txt | tr -d '\r' | awk -v k="$key" '$1 == k {print $2}' | median)"
+      echo "$key $(cat "$work/$arch"-*.txt | awk -v k="$key" '$1 == k {print $2}' | median)"
     done >"$work/$arch.txt"
   done
-  for pass in 1 2 3 4 5; do
-    paste "$work/i686-$pass.txt" "$work/x86_64-$pass.txt" | tr -d '\r' | awk '$1 == "float_us_per_block" {print $2 / $4}'
+  for pass in $(seq "$passes"); do
+    paste "$work/i686-$pass.txt" "$work/x86_64-$pass.txt" | awk '$1 == "float_us_per_block" {print $2 / $4}'
   done | median >"$work/win-ratio.txt"
 fi
 
@@ -151,7 +167,7 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
   if [ "$windows" = 1 ]; then
     echo "| Windows under wine: 32-bit DLL, float, us per 512 frames | $(value "$work/i686.txt" float_us_per_block) | |"
     echo "| Windows under wine: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" float_us_per_block) | |"
-    echo "| Windows under wine: 32-bit / 64-bit DLL, float (median of five passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio.txt") | at most 1.5 |"
+    echo "| Windows under wine: 32-bit / 64-bit DLL, float (median of $passes passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio.txt") | at most 1.5 |"
     echo "| Windows under wine: 32-bit DLL, double / float | $(value "$work/i686.txt" ratio:plugin-double/plugin-float) | |"
   fi
   if [ "$lv2" = 1 ]; then

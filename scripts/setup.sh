@@ -9,7 +9,7 @@ declare -A groups=(
     [hosts]="ardour qtractor lilv-utils sordi sox"
     [sanitizers]="clang libclang-rt-14-dev"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
-    [bench]="libbenchmark-dev dragonfly-reverb-vst dragonfly-reverb-lv2 calf-plugins mda-lv2"
+    [bench]="dragonfly-reverb-vst lilv-utils ardour-lv2-plugins calf-plugins mda-lv2"
 )
 
 wanted=()
