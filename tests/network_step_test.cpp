@@ -1,7 +1,6 @@
 // The network on its own: routing, timing and the decay set by the feedback gain.
 #include "network/reverb_network.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

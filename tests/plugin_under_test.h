@@ -24,6 +24,13 @@ struct NoiseSeeds {
 // instance starts from known noise states; returns those states.
 NoiseSeeds reseedRuntime(unsigned seed);
 
+// Sets every parameter, in the order of the table.
+inline void setAll(HostedEffect& effect, const ParameterValues& p)
+{
+    const float values[] = {p.replace, p.derez, p.filter, p.wider, p.dryWet};
+    for (VstInt32 i = 0; i < 5; ++i) effect.setParameter(i, values[i]);
+}
+
 // Processes `in` through the plug-in in blocks of the given sizes (cycled), on one path.
 template <typename Sample>
 Stereo<Sample> run(HostedEffect& effect, const Stereo<Sample>& in, const std::vector<int>& blockSizes = {512})

@@ -26,12 +26,6 @@ Twin twin(unsigned seed = 2024)
     return t;
 }
 
-void setAll(HostedEffect& effect, const ParameterValues& p)
-{
-    const float values[] = {p.replace, p.derez, p.filter, p.wider, p.dryWet};
-    for (VstInt32 i = 0; i < 5; ++i) effect.setParameter(i, values[i]);
-}
-
 double energy(const Stereo<double>& s)
 {
     double e = 0;

@@ -98,26 +98,18 @@ Stereo<float> runLv2(Lv2Instance& instance, const Stereo<float>& in, const std::
 Stereo<float> vstFloatPath(unsigned seed, float rate, const float (&values)[kParameterCount], const Stereo<float>& in,
                            std::size_t blockFrames)
 {
-    reseedRuntime(seed);
-    auto effect = newInstance();
-    effect->setSampleRate(rate);
-    for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, values[i]);
-    effect->resume();
-    Stereo<float> out(in.frames());
-    for (std::size_t at = 0; at < in.frames(); at += blockFrames) {
-        const auto frames = static_cast<VstInt32>(std::min(blockFrames, in.frames() - at));
-        float* inputs[] = {const_cast<float*>(in.left.data()) + at, const_cast<float*>(in.right.data()) + at};
-        float* outputs[] = {out.left.data() + at, out.right.data() + at};
-        effect->processReplacing(inputs, outputs, frames);
-    }
-    return out;
+    return vstFloatPath(seed, rate, parameterValues(values), in, blockFrames);
 }
 
 Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& p, const Stereo<float>& in,
                            std::size_t blockFrames)
 {
-    const float values[] = {p.replace, p.derez, p.filter, p.wider, p.dryWet};
-    return vstFloatPath(seed, rate, values, in, blockFrames);
+    reseedRuntime(seed);
+    auto effect = newInstance();
+    effect->setSampleRate(rate);
+    setAll(*effect, p);
+    effect->resume();
+    return run(*effect, in, {static_cast<int>(blockFrames)});
 }
 
 bool sameBits(const Stereo<float>& a, const Stereo<float>& b)
