@@ -15,12 +15,12 @@
 
 #include "bench/bench_host.h"
 #include "bench/interleaved_timer.h"
-#include "engine/block_controls.h"
-#include "engine/engine_state.h"
-#include "engine/parameter_table.h"
-#include "engine/reverb_block.h"
-#include "engine/sample_loop.h"
-#include "network/reverb_network.h"
+#include "dsp/engine/block_controls.h"
+#include "dsp/engine/engine_state.h"
+#include "dsp/engine/reverb_block.h"
+#include "dsp/engine/sample_loop.h"
+#include "dsp/network/reverb_network.h"
+#include "dsp/parameters.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // the tests read, so a name, a default or a range is stated once.
 #pragma once
 
-#include "engine/block_controls.h"
+#include "dsp/engine/block_controls.h"
 
 struct ParameterInfo {
     const char* name;    // as hosts show it

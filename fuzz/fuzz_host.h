@@ -4,11 +4,11 @@
 // finite output no louder than the dry signal plus the saturation ceiling.
 #pragma once
 
-#include "engine/dither.h"
-#include "engine/parameter_table.h"
-#include "network/tail_shaping.h"
-#include "plugin/create_effect_instance.h"
-#include "vst/aeffect.h"
+#include "dsp/engine/dither.h"
+#include "dsp/network/tail_shaping.h"
+#include "dsp/parameters.h"
+#include "formats/vst2/aeffect.h"
+#include "formats/vst2/create_effect_instance.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Loads a VST 2.4 plug-in file by path and finds its entry point, as a host does.
 #pragma once
 
-#include "vst/aeffect.h"
+#include "formats/vst2/aeffect.h"
 
 #include <memory>
 #include <string>

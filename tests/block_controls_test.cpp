@@ -1,4 +1,4 @@
-#include "engine/block_controls.h"
+#include "dsp/engine/block_controls.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "network/delay_grid.h"
-#include "network/mix_stage.h"
-#include "network/reverb_network.h"
+#include "dsp/network/delay_grid.h"
+#include "dsp/network/mix_stage.h"
+#include "dsp/network/reverb_network.h"
 
 #include <gtest/gtest.h>
 #include <memory>

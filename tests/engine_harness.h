@@ -1,11 +1,11 @@
 // Drives the engine directly, with noise seeds of the test's choosing.
 #pragma once
 
-#include "engine/block_controls.h"
-#include "engine/engine_state.h"
-#include "engine/parameter_table.h"
-#include "engine/reverb_block.h"
-#include "engine/sample_loop.h"
+#include "dsp/engine/block_controls.h"
+#include "dsp/engine/engine_state.h"
+#include "dsp/engine/reverb_block.h"
+#include "dsp/engine/sample_loop.h"
+#include "dsp/parameters.h"
 
 #include <algorithm>
 #include <cstdint>

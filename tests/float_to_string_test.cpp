@@ -1,5 +1,5 @@
 // The platform's value display, straight from the vst/ layer.
-#include "vst/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 #include <cmath>
 #include <cstdio>

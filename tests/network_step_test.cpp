@@ -1,5 +1,5 @@
 // The network on its own: routing, timing and the decay set by the feedback gain.
-#include "network/reverb_network.h"
+#include "dsp/network/reverb_network.h"
 
 #include <gtest/gtest.h>
 #include <memory>

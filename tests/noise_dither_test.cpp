@@ -1,7 +1,7 @@
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "engine/noise.h"
-#include "engine/stereo_lanes.h"
+#include "dsp/engine/dither.h"
+#include "dsp/engine/input_guard.h"
+#include "dsp/engine/noise.h"
+#include "dsp/engine/stereo_lanes.h"
 
 #include <cfloat>
 #include <cmath>

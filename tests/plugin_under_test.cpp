@@ -1,6 +1,6 @@
 #include "tests/plugin_under_test.h"
 
-#include "engine/noise.h"
+#include "dsp/engine/noise.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

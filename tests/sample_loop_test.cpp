@@ -1,7 +1,7 @@
 // The per-frame algorithm, driven directly on an engine state.
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "engine/spline.h"
+#include "dsp/engine/dither.h"
+#include "dsp/engine/input_guard.h"
+#include "dsp/engine/spline.h"
 #include "tests/engine_harness.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "network/tail_shaping.h"
+#include "dsp/network/tail_shaping.h"
 
 #include <gtest/gtest.h>
 #include <limits>

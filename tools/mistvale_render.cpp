@@ -1,6 +1,6 @@
 // mistvale-render: drives the built plug-in file through its entry point, as a host does, to
 // render audio files or generated signals, to save presets, and to measure impulse responses.
-#include "engine/parameter_table.h"
+#include "dsp/parameters.h"
 #include "host/hosted_effect.h"
 #include "tools/audio_file.h"
 #include "tools/decay_plot.h"

@@ -1,7 +1,7 @@
-#include "engine/block_controls.h"
+#include "dsp/engine/block_controls.h"
 
-#include "engine/parameter_table.h"
-#include "network/exact_arithmetic.h"
+#include "dsp/network/exact_arithmetic.h"
+#include "dsp/parameters.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // Digital silence therefore leaves as noise near 5e-8 rather than as exact zeros.
 #pragma once
 
-#include "engine/noise.h"
+#include "dsp/engine/noise.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "engine/engine_state.h"
+#include "dsp/engine/engine_state.h"
 
-#include "engine/noise.h"
+#include "dsp/engine/noise.h"
 
 #include <cstdlib>
 

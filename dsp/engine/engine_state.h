@@ -8,7 +8,7 @@
 // which the sample loop computes them.
 #pragma once
 
-#include "network/reverb_network.h"
+#include "dsp/network/reverb_network.h"
 
 #include <cstdint>
 #include <type_traits>

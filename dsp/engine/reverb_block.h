@@ -3,9 +3,9 @@
 // once and hands them here, so every format turns the same values into the same audio.
 #pragma once
 
-#include "engine/block_controls.h"
-#include "engine/engine_state.h"
-#include "engine/sample_loop.h"
+#include "dsp/engine/block_controls.h"
+#include "dsp/engine/engine_state.h"
+#include "dsp/engine/sample_loop.h"
 
 #include <cstdint>
 

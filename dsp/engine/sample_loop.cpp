@@ -1,8 +1,8 @@
-#include "engine/sample_loop.h"
+#include "dsp/engine/sample_loop.h"
 
-#include "engine/stereo_lanes.h"
-#include "network/exact_arithmetic.h"
-#include "network/tail_shaping.h"
+#include "dsp/engine/stereo_lanes.h"
+#include "dsp/network/exact_arithmetic.h"
+#include "dsp/network/tail_shaping.h"
 
 #include <algorithm>
 #include <functional>

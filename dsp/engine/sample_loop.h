@@ -5,8 +5,8 @@
 // output stage (float: dither and one rounding; double: stored as it is).
 #pragma once
 
-#include "engine/block_controls.h"
-#include "engine/engine_state.h"
+#include "dsp/engine/block_controls.h"
+#include "dsp/engine/engine_state.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 // scalar form by the tests.
 #pragma once
 
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "network/lanes.h"
+#include "dsp/engine/dither.h"
+#include "dsp/engine/input_guard.h"
+#include "dsp/simd/lanes.h"
 
 #include <cfloat>
 #include <cstdint>

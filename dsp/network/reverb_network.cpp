@@ -1,6 +1,6 @@
-#include "network/reverb_network.h"
+#include "dsp/network/reverb_network.h"
 
-#include "network/exact_arithmetic.h"
+#include "dsp/network/exact_arithmetic.h"
 
 #include <algorithm>
 #include <iterator>

@@ -14,9 +14,9 @@
 // step is inline: it runs inside the sample loop with its constants folded in.
 #pragma once
 
-#include "network/delay_grid.h"
-#include "network/lanes.h"
-#include "network/mix_stage.h"
+#include "dsp/network/delay_grid.h"
+#include "dsp/network/mix_stage.h"
+#include "dsp/simd/lanes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "network/tail_shaping.h"
+#include "dsp/network/tail_shaping.h"
 
-#include "network/exact_arithmetic.h"
+#include "dsp/network/exact_arithmetic.h"
 
 // Sums commute exactly, so both branches share one form; a - b is a + (-b) exactly, and a
 // product rounds symmetrically, so (-(w - 1)) x c is -((w - 1) x c).

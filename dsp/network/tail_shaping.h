@@ -8,8 +8,8 @@
 // feed belong to the sample loop.
 #pragma once
 
-#include "network/lanes.h"
-#include "network/reverb_network.h"
+#include "dsp/network/reverb_network.h"
+#include "dsp/simd/lanes.h"
 
 // The crossfade as two weight pairs, fixed per block: shaped = first x (rowOutL, colOutR) +
 // second x (colOutL, rowOutR). Below 1 the weights are 1 - w and w; from 1 on (a NaN included)

@@ -2,9 +2,9 @@
 // the port layout the plug-in itself is built from. Run by the build:
 //   mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME
 // Each file is written beside its final name and renamed into place once complete.
-#include "engine/parameter_table.h"
-#include "engine/product_identity.h"
-#include "lv2/plugin_description.h"
+#include "dsp/parameters.h"
+#include "formats/lv2/plugin_description.h"
+#include "product/identity.h"
 
 #include <cctype>
 #include <charconv>

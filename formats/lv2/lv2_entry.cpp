@@ -1,10 +1,10 @@
 // The LV2 plug-in: one descriptor whose instances each hold a whole EngineState by value and run
 // the float path of the sample loop on the host's buffers. Like the VST effect, it takes the
 // control values as the host wrote them; the block controls already hold what must be held.
-#include "engine/engine_state.h"
-#include "engine/parameter_table.h"
-#include "engine/reverb_block.h"
-#include "lv2/plugin_description.h"
+#include "dsp/engine/engine_state.h"
+#include "dsp/engine/reverb_block.h"
+#include "dsp/parameters.h"
+#include "formats/lv2/plugin_description.h"
 
 #include <lv2/core/lv2.h>
 

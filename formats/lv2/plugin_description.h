@@ -2,7 +2,7 @@
 // the generated Turtle description both read this, so the two can never disagree.
 #pragma once
 
-#include "engine/parameter_table.h"
+#include "dsp/parameters.h"
 
 #include <cstdint>
 

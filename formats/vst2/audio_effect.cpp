@@ -1,4 +1,4 @@
-#include "vst/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 #include <cstring>
 #include <limits>

@@ -2,7 +2,7 @@
 // virtual operation of that name and gives every other request the default answer.
 #pragma once
 
-#include "vst/aeffect.h"
+#include "formats/vst2/aeffect.h"
 
 #include <atomic>
 

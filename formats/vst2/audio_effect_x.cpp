@@ -1,4 +1,4 @@
-#include "vst/audio_effect_x.h"
+#include "formats/vst2/audio_effect_x.h"
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {

@@ -2,7 +2,7 @@
 // hosts rely on (every parameter automatable, version 2400, no tail information).
 #pragma once
 
-#include "vst/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 class AudioEffectX : public AudioEffect {
 public:

@@ -1,6 +1,6 @@
-#include "plugin/create_effect_instance.h"
+#include "formats/vst2/create_effect_instance.h"
 
-#include "plugin/mistvale.h"
+#include "formats/vst2/mistvale.h"
 
 #include <cstring>
 #include <new>

@@ -2,6 +2,6 @@
 // linking the effect's code directly (the fuzzers) starts from.
 #pragma once
 
-#include "vst/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) noexcept;

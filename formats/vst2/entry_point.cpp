@@ -1,5 +1,5 @@
 // The library's entry point, exported as VSTPluginMain and under the older name main.
-#include "plugin/create_effect_instance.h"
+#include "formats/vst2/create_effect_instance.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Parameter displays. A float times 10^6 is exact in double (24 + 20 significant bits), so the
 // six decimals are cut from the float's exact value, never rounded up into the next digit.
-#include "vst/audio_effect.h"
-#include "vst/bounded_text.h"
+#include "formats/vst2/audio_effect.h"
+#include "formats/vst2/bounded_text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "plugin/identity.h"
+#include "formats/vst2/identity.h"
 
-#include "plugin/mistvale.h"
-#include "vst/bounded_text.h"
+#include "formats/vst2/bounded_text.h"
+#include "formats/vst2/mistvale.h"
 
 bool Mistvale::getEffectName(char* name)
 {

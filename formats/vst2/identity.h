@@ -1,8 +1,8 @@
 // Who Mistvale is to a VST host: the names every format shares, and what VST asks beyond them.
 #pragma once
 
-#include "engine/product_identity.h"
-#include "vst/aeffect.h"
+#include "formats/vst2/aeffect.h"
+#include "product/identity.h"
 
 constexpr const char* kProductName = "quillforge Mistvale";
 constexpr VstInt32 kVendorVersion = 1000;

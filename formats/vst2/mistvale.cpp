@@ -1,8 +1,8 @@
-#include "plugin/mistvale.h"
+#include "formats/vst2/mistvale.h"
 
-#include "engine/reverb_block.h"
-#include "plugin/identity.h"
-#include "vst/bounded_text.h"
+#include "dsp/engine/reverb_block.h"
+#include "formats/vst2/bounded_text.h"
+#include "formats/vst2/identity.h"
 
 Mistvale::Mistvale(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, 0, kParameterCount), replace(kParameters[0].defaultValue),

@@ -2,9 +2,9 @@
 // the five parameters, the program name, the capability set and the whole engine state.
 #pragma once
 
-#include "engine/engine_state.h"
-#include "engine/parameter_table.h"
-#include "vst/audio_effect_x.h"
+#include "dsp/engine/engine_state.h"
+#include "dsp/parameters.h"
+#include "formats/vst2/audio_effect_x.h"
 
 #include <atomic>
 #include <set>

@@ -1,7 +1,7 @@
-#include "engine/parameter_table.h"
+#include "dsp/parameters.h"
 
-#include "plugin/mistvale.h"
-#include "vst/bounded_text.h"
+#include "formats/vst2/bounded_text.h"
+#include "formats/vst2/mistvale.h"
 
 namespace {
 bool inRange(VstInt32 index)

@@ -1,8 +1,8 @@
 // The state chunk: the five parameters as little-endian 32-bit floats in parameter order, 20
 // bytes, no header. Programs and banks have the same form. The program name is not part of it.
-#include "plugin/mistvale.h"
+#include "formats/vst2/mistvale.h"
 
-#include "vst/bounded_text.h"
+#include "formats/vst2/bounded_text.h"
 
 #include <cstdint>
 #include <cstring>

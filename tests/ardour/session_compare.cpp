@@ -15,8 +15,8 @@
 // and the dither's noise, the sum of a few such terms after the network's gain, the two must then
 // agree to 1e-6 absolute on every sample; a wrong setting, a frame of misalignment or a silent
 // export misses by orders of magnitude.
-#include "engine/block_controls.h"
-#include "engine/parameter_table.h"
+#include "dsp/engine/block_controls.h"
+#include "dsp/parameters.h"
 #include "host/hosted_effect.h"
 
 #include <sndfile.h>

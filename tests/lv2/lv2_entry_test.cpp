@@ -1,6 +1,6 @@
 // Audio through the built LV2 binary's entry point, compared bit for bit with the VST effect's
 // float path on the same noise seeds, and with itself under every way an LV2 host may call it.
-#include "engine/noise.h"
+#include "dsp/engine/noise.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 #include "tests/plugin_under_test.h"
 

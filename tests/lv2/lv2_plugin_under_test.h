@@ -2,8 +2,8 @@
 // lv2_descriptor(0)), and one instance of it whose ports the test connects.
 #pragma once
 
-#include "engine/parameter_table.h"
-#include "lv2/plugin_description.h"
+#include "dsp/parameters.h"
+#include "formats/lv2/plugin_description.h"
 #include "tests/engine_harness.h"
 
 #include <lv2/core/lv2.h>

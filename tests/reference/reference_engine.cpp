@@ -1,9 +1,9 @@
 #include "tests/reference/reference_engine.h"
 
-#include "engine/dither.h"
-#include "engine/input_guard.h"
-#include "engine/noise.h"
-#include "engine/spline.h"
+#include "dsp/engine/dither.h"
+#include "dsp/engine/input_guard.h"
+#include "dsp/engine/noise.h"
+#include "dsp/engine/spline.h"
 
 #include <algorithm>
 #include <cmath>

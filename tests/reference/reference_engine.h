@@ -3,7 +3,7 @@
 // the order the algorithm is stated. The fast engine must give the same bits for every input.
 #pragma once
 
-#include "engine/block_controls.h"
+#include "dsp/engine/block_controls.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Plug-in files that fail a host in one way each, chosen by BROKEN_KIND at build time:
 // 1 exports no entry point, 2 returns no effect, 3 returns a record with the wrong magic
 // number, 4 is a well-formed effect with one input and one output.
-#include "vst/aeffect.h"
+#include "formats/vst2/aeffect.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,7 +6,7 @@
 #include "tools/decay_plot.h"
 #include "tools/render_loop.h"
 
-#include "engine/parameter_table.h"
+#include "dsp/parameters.h"
 
 #include <algorithm>
 #include <chrono>

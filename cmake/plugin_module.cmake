@@ -1,0 +1,14 @@
+# A plug-in binary of any format: its own code hidden. On Linux it exports only what its version
+# script names, relinks when the script changes, and resolves every symbol at link time; a
+# sanitized one takes the sanitizer's runtime from the process that loads it.
+function(mistvale_plugin_module target exports)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME mistvale
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${exports})
+    if(NOT MISTVALE_SANITIZE)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
+endfunction()
