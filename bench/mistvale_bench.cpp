@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr VstInt32 kDerezIndex = 1;
+constexpr VstInt32 kDerezIndex = indexOf(ParameterId::derez);
 constexpr double kBlockSeconds = kBenchBlock / static_cast<double>(kBenchRate);
 
 // runReverbBlock called directly, as the plug-in's processing calls do: the block's controls
@@ -135,7 +135,7 @@ private:
 double networkStepsPerBlock(float derez)
 {
     ParameterValues parameters = kDefaultParameterValues;
-    parameters.derez = derez;
+    parameters[ParameterId::derez] = derez;
     const BlockControls controls = deriveBlockControls(parameters, kBenchRate);
     auto state = std::make_unique<EngineState>();
     state->initialise();
@@ -374,7 +374,7 @@ int main(int argc, char** argv)
     // Another build at the defaults and at "Derez" 0, the two points of its own fit.
     std::vector<std::unique_ptr<BenchPlugin>> baselines;
     if (!options.baseline.empty()) {
-        for (const float derez : {defaults.derez, 0.0f}) {
+        for (const float derez : {defaults[ParameterId::derez], 0.0f}) {
             baselines.push_back(BenchPlugin::open(options.baseline, &error));
             if (!baselines.back()) {
                 std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baseline.c_str(), error.c_str());
@@ -425,7 +425,7 @@ int main(int argc, char** argv)
                           [&] { engineDouble.process(); },
                           [&] { return engineDouble.outputRms(); },
                           {}});
-    const double defaultSteps = networkStepsPerBlock(defaults.derez);
+    const double defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
     NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)));
     {
         char name[64];

@@ -41,8 +41,8 @@ TEST(BlockControls, TellingValues)
         EXPECT_EQ(c.wetGain, r.wetGain);
         EXPECT_EQ(c.dryGain, r.dryGain);
         const double scale = r.rate * 2.2675736961451248e-05;
-        EXPECT_EQ(deriveClock(r.p.derez, scale).steps, r.derezSteps);
-        EXPECT_EQ(deriveClock(r.p.filter, scale).steps, r.filterSteps);
+        EXPECT_EQ(deriveClock(r.p[ParameterId::derez], scale).steps, r.derezSteps);
+        EXPECT_EQ(deriveClock(r.p[ParameterId::filter], scale).steps, r.filterSteps);
     }
 }
 

@@ -23,7 +23,8 @@ TEST(DispatcherDefaults, AnswersOfAVst24Effect)
 TEST(DispatcherDefaults, EveryParameterCanBeAutomated)
 {
     auto effect = newInstance();
-    for (VstInt32 index = 0; index < 5; ++index) EXPECT_EQ(effect->dispatch(effCanBeAutomated, index), 1);
+    for (VstInt32 index = 0; index < 5; ++index)  // the five a host sees, and no more
+        EXPECT_EQ(effect->dispatch(effCanBeAutomated, index), 1);
     EXPECT_EQ(effect->dispatch(effCanBeAutomated, 5), 0);
     EXPECT_EQ(effect->dispatch(effCanBeAutomated, -1), 0);
 }

@@ -134,7 +134,7 @@ TEST(HostileValues, ReplaceOutsideTheRangeSoundsAsTheNearestEnd)
         auto effect = newInstance();
         auto engine = seededEngine(seeds.left, seeds.right);
         ParameterValues heard = kDefaultParameterValues;
-        heard.replace = c.heard;
+        heard[ParameterId::replace] = c.heard;
         effect->setParameter(0, c.written);
         const Stereo<float> inF = noise<float>(8192, 23);
         EXPECT_EQ(run(*effect, inF), processBlock(*engine, heard, kRate, inF));
@@ -159,13 +159,12 @@ TEST(HostileValues, OutOfRangeWiderAndDerezKeepTheirFormulas)
                  {1, -0.5f, 0.0f, false}, {1, 2.0f, 1.0f, true},   {1, 1e30f, 1.0f, true},    {1, kNaN, 0.0f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(kParameters[c.index].name) + " = " + std::to_string(c.value));
-        float values[kParameterCount];
-        for (int i = 0; i < kParameterCount; ++i) values[i] = kParameters[i].defaultValue;
-        values[0] = 0.9f;  // a long tail, so the grids' outputs dominate what is heard
-        values[c.index] = c.value;
-        const ParameterValues asWritten = parameterValues(values);
-        values[c.index] = c.rangeEnd;
-        const ParameterValues atRangeEnd = parameterValues(values);
+        ParameterValues values = kDefaultParameterValues;
+        values[ParameterId::replace] = 0.9f;  // a long tail, so the grids' outputs dominate what is heard
+        values[static_cast<std::size_t>(c.index)] = c.value;
+        const ParameterValues asWritten = values;
+        values[static_cast<std::size_t>(c.index)] = c.rangeEnd;
+        const ParameterValues atRangeEnd = values;
 
         const NoiseSeeds seeds = reseedRuntime(32);
         auto effect = newInstance();

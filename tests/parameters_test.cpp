@@ -2,6 +2,7 @@
 #include "tests/text_answer.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -19,7 +20,7 @@ const ParameterRow kRows[] = {
 TEST(Parameters, NamesDefaultsLabelsAndDisplaysAfterCreation)
 {
     auto effect = newInstance();
-    for (VstInt32 i = 0; i < 5; ++i) {
+    for (VstInt32 i = 0; i < static_cast<VstInt32>(std::size(kRows)); ++i) {
         SCOPED_TRACE(kRows[i].name);
         EXPECT_EQ(effect->getParameter(i), kRows[i].defaultValue);
         const TextAnswer name(*effect, effGetParamName, i), label(*effect, effGetParamLabel, i),

@@ -27,8 +27,7 @@ NoiseSeeds reseedRuntime(unsigned seed);
 // Sets every parameter, in the order of the table.
 inline void setAll(HostedEffect& effect, const ParameterValues& p)
 {
-    const float values[] = {p.replace, p.derez, p.filter, p.wider, p.dryWet};
-    for (VstInt32 i = 0; i < 5; ++i) effect.setParameter(i, values[i]);
+    for (VstInt32 i = 0; i < kParameterCount; ++i) effect.setParameter(i, p[static_cast<std::size_t>(i)]);
 }
 
 // Processes `in` through the plug-in in blocks of the given sizes (cycled), on one path.

@@ -61,7 +61,7 @@ TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
     } cases[] = {{9, 9}, {10, 11}, {2, 3}, {4, 5}};
     for (const auto& c : cases) {
         const ParameterValues p{0.5f, steps(c.steps), steps(c.steps), 0.0f, 1.0f};
-        ASSERT_EQ(deriveClock(p.derez, 1.0).steps, c.steps);
+        ASSERT_EQ(deriveClock(p[ParameterId::derez], 1.0).steps, c.steps);
         const Firings f = clockFirings(p, 44100, 4 * c.period + 1);
         for (std::size_t k = 0; k < f.derez.size(); ++k) EXPECT_EQ(f.derez[k], static_cast<int>(k) * c.period);
         EXPECT_EQ(f.derez.size(), 5u) << c.steps;

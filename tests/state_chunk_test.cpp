@@ -19,7 +19,7 @@ std::vector<unsigned char> chunkOf(std::vector<float> values)
 std::vector<float> parameters(HostedEffect& effect)
 {
     std::vector<float> values;
-    for (VstInt32 i = 0; i < 5; ++i) values.push_back(effect.getParameter(i));
+    for (VstInt32 i = 0; i < 5; ++i) values.push_back(effect.getParameter(i));  // the five a host sees
     return values;
 }
 
@@ -73,7 +73,7 @@ TEST(StateChunk, SavedChunkRestoresBitForBitAndOutOfRangeValuesComeBackClamped)
 {
     auto source = newInstance();
     const std::vector<float> values = {0.123456f, 0.0f, 1.0f, 0.7f, 0.33333334f};
-    for (VstInt32 i = 0; i < 5; ++i) source->setParameter(i, values[i]);
+    for (VstInt32 i = 0; i < static_cast<VstInt32>(values.size()); ++i) source->setParameter(i, values[i]);
     auto target = newInstance();
     target->setChunk(source->chunk());
     EXPECT_EQ(parameters(*target), values);

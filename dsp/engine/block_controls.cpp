@@ -1,7 +1,6 @@
 #include "dsp/engine/block_controls.h"
 
 #include "dsp/network/exact_arithmetic.h"
-#include "dsp/parameters.h"
 
 #include <cmath>
 
@@ -37,11 +36,11 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
 {
     const double overallScale = static_cast<double>(sampleRate) * kInverse44100;
 
-    const double keep = 1.0 - heldReplace(p.replace);
+    const double keep = 1.0 - heldReplace(p[ParameterId::replace]);
     const double regen = 1.0 - keep * keep;
-    const ClockControls derez = deriveClock(p.derez, overallScale);
-    const ClockControls filter = deriveClock(p.filter, overallScale);
-    const double wetGain = p.dryWet;
+    const ClockControls derez = deriveClock(p[ParameterId::derez], overallScale);
+    const ClockControls filter = deriveClock(p[ParameterId::filter], overallScale);
+    const double wetGain = p[ParameterId::dryWet];
 
     BlockControls c;
     c.inputGain = 1.0 - regen;
@@ -50,7 +49,8 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
     c.derezSpan = derez.span;
     c.filterIncrement = filter.increment;
     c.filterSpan = filter.span;
-    c.widthBlend = static_cast<double>(p.wider) + static_cast<double>(p.wider);
+    const double wider = p[ParameterId::wider];
+    c.widthBlend = wider + wider;
     c.wetGain = wetGain;
     c.dryGain = 1.0 - wetGain;
     return c;

@@ -3,15 +3,9 @@
 // as a step: nothing is ramped within a block.
 #pragma once
 
-#include <cstdint>
+#include "dsp/parameters.h"
 
-struct ParameterValues {
-    float replace;
-    float derez;
-    float filter;
-    float wider;
-    float dryWet;
-};
+#include <cstdint>
 
 struct BlockControls {
     double inputGain;       // weight of each input sample in the accumulators

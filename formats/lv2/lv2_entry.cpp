@@ -77,10 +77,9 @@ void run(LV2_Handle handle, std::uint32_t frames) noexcept
 {
     auto& instance = *static_cast<MistvaleLv2*>(handle);
     if (!instance.inputs[0] || !instance.inputs[1] || !instance.outputs[0] || !instance.outputs[1]) return;
-    float values[kParameterCount];
+    ParameterValues parameters = kDefaultParameterValues;
     for (int i = 0; i < kParameterCount; ++i)
-        values[i] = instance.controls[i] ? *instance.controls[i] : kParameters[i].defaultValue;
-    const ParameterValues parameters = parameterValues(values);
+        if (instance.controls[i]) parameters[static_cast<std::size_t>(i)] = *instance.controls[i];
 
     // The sample loop counts frames in 32 signed bits: a longer block runs as several, which
     // the block-size invariance of the engine makes identical to one.

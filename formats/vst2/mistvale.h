@@ -1,15 +1,25 @@
-// Mistvale: the effect object a host instantiates. It owns everything of one instance by value:
-// the five parameters, the program name, the capability set and the whole engine state.
+// Mistvale as a VST 2.4 effect: the object a host instantiates. It owns everything of one
+// instance by value: the parameters, the program name, the capability set and the whole engine
+// state. Its answers come from the parameter table, the product's names and the state chunk
+// that every format shares; what only VST 2.4 asks (the unique ID, the capabilities) is here.
 #pragma once
 
 #include "dsp/engine/engine_state.h"
 #include "dsp/parameters.h"
+#include "formats/common/state_chunk.h"
 #include "formats/vst2/audio_effect_x.h"
 
 #include <atomic>
 #include <set>
 #include <string>
 #include <string_view>
+
+constexpr VstInt32 kUniqueId = fourCharCode('m', 's', 'a', 'l');
+constexpr VstInt32 kVendorVersion = 1000;  // 1.0.0 as VST 2.4 counts versions
+constexpr const char* kDefaultProgramName = "Default";
+
+// The capabilities answered yes: a stereo insert or send.
+constexpr const char* kCapabilities[] = {"plugAsChannelInsert", "plugAsSend", "x2in2out"};
 
 class Mistvale final : public AudioEffectX {
 public:
@@ -37,9 +47,6 @@ public:
     VstInt32 canDo(const char* text) override;
     VstPlugCategory getPlugCategory() override;
 
-    // The state chunk: each parameter as a 32-bit float.
-    static constexpr VstInt32 kChunkSize = static_cast<VstInt32>(kParameterCount) * 4;
-
 private:
     // The host's UI thread writes these while the audio thread reads them once per block.
     using Parameter = std::atomic<float>;
@@ -50,11 +57,7 @@ private:
 
     char programName[kVstMaxProgNameLen + 1];
     std::set<std::string, std::less<>> canDoSet;
-    Parameter replace;
-    Parameter derez;
-    Parameter filter;
-    Parameter wider;
-    Parameter dryWet;
-    unsigned char chunk[kChunkSize];  // the snapshot the last getChunk handed out
+    Parameter parameters[kParameterCount];
+    StateChunk chunk;  // the snapshot the last getChunk handed out
     EngineState engine;
 };

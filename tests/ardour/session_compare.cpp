@@ -155,18 +155,20 @@ bool parseSettings(int argc, char** argv, int first, Settings& settings)
 
 ParameterValues valuesOf(const Settings& settings)
 {
-    float values[kParameterCount];
-    for (int i = 0; i < kParameterCount; ++i) values[i] = kParameters[i].defaultValue;
-    for (const auto& [index, value] : settings) values[index] = value;
-    return parameterValues(values);
+    ParameterValues values = kDefaultParameterValues;
+    for (const auto& [index, value] : settings) values[static_cast<std::size_t>(index)] = value;
+    return values;
 }
 
 std::string describe(const Settings& settings)
 {
     const ParameterValues p = valuesOf(settings);
-    char text[200];
-    std::snprintf(text, sizeof text, "Replace %g, Derez %g, Filter %g, Wider %g, Dry/Wet %g", p.replace, p.derez,
-                  p.filter, p.wider, p.dryWet);
+    std::string text;
+    for (const ParameterInfo& info : kParameters) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%s %g", text.empty() ? "" : ", ", info.name, p[info.id]);
+        text += one;
+    }
     return text;
 }
 
@@ -341,7 +343,7 @@ bool compare(const Audio& input, const Audio& exported, const Settings& settings
     std::printf("at the other clock positions: %.3g\n", match.otherClocks);
     if (!(match.otherClocks > miss)) ok = fail("another clock position matches the export too");
     Settings wrong = settings;
-    const float wider = valuesOf(settings).wider;
+    const float wider = valuesOf(settings)[ParameterId::wider];
     wrong.emplace_back(3, wider < 0.5f ? wider + 0.25f : wider - 0.25f);
     Match wrongMatch;
     if (!bestMatch(*renderer, input, wrong, exported, wrongMatch)) return false;

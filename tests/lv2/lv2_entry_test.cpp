@@ -52,7 +52,7 @@ TEST(Lv2Entry, RunComputesWhatTheVstFloatPathComputes)
     const Stereo<float> in = noiseThenSilence(3000, 9000, 21);
     for (const ParameterValues& p : settings) {
         for (double rate : {44100.0, 48000.0, 96000.0}) {
-            SCOPED_TRACE("rate " + std::to_string(rate) + ", replace " + std::to_string(p.replace));
+            SCOPED_TRACE("rate " + std::to_string(rate) + ", replace " + std::to_string(p[ParameterId::replace]));
             auto lv2 = seededLv2Instance(31, rate, p);
             const Stereo<float> out = runLv2(*lv2, in);
             EXPECT_TRUE(sameBits(out, vstFloatPath(31, static_cast<float>(rate), p, in, in.frames())));
@@ -71,10 +71,10 @@ TEST(Lv2Entry, ControlValuesOutsideTheRangeActAsTheVstsParameterValues)
     for (int control = 0; control <= kParameterCount; ++control) {
         for (float value : strange) {
             SCOPED_TRACE("control " + std::to_string(control) + " = " + std::to_string(value));
-            float values[kParameterCount];
+            ParameterValues values{};
             for (int i = 0; i < kParameterCount; ++i)
                 values[i] = control == kParameterCount || i == control ? value : kParameters[i].defaultValue;
-            auto lv2 = seededLv2Instance(32, 48000, parameterValues(values));
+            auto lv2 = seededLv2Instance(32, 48000, values);
             EXPECT_TRUE(sameBits(runLv2(*lv2, in, {1000}), vstFloatPath(32, 48000, values, in, in.frames())));
         }
     }
@@ -130,7 +130,7 @@ TEST(Lv2Entry, DeactivateThenActivateStartsAfreshWithTheNoiseRunningOn)
     lv2->controls[0] = 0.1f;
     lv2->activate();
     lv2->run(0);
-    lv2->controls[0] = p.replace;
+    lv2->controls[0] = p[ParameterId::replace];
     const Stereo<float> after = runLv2(*lv2, second);
 
     std::uint32_t seedL = seeds.left, seedR = seeds.right;

@@ -123,7 +123,7 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
         SCOPED_TRACE(c.name);
         std::vector<std::string> command = {MISTVALE_LV2APPLY, "-i", folder.path + "/in.wav", "-o",
                                             folder.path + "/out.wav"};
-        float values[kParameterCount];
+        ParameterValues values{};
         for (int i = 0; i < kParameterCount; ++i) {
             values[i] = c.changed.count(i) ? c.changed.at(i) : kParameters[i].defaultValue;
             std::ostringstream text;

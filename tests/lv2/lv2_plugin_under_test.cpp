@@ -53,8 +53,7 @@ void Lv2Instance::connectAudio(const float* inL, const float* inR, float* outL, 
 
 void Lv2Instance::setControls(const ParameterValues& v)
 {
-    const float values[] = {v.replace, v.derez, v.filter, v.wider, v.dryWet};
-    std::copy(values, values + kParameterCount, controls);
+    std::copy(v.begin(), v.end(), controls);
 }
 
 void Lv2Instance::activate()
@@ -93,12 +92,6 @@ Stereo<float> runLv2(Lv2Instance& instance, const Stereo<float>& in, const std::
         at += frames;
     }
     return out;
-}
-
-Stereo<float> vstFloatPath(unsigned seed, float rate, const float (&values)[kParameterCount], const Stereo<float>& in,
-                           std::size_t blockFrames)
-{
-    return vstFloatPath(seed, rate, parameterValues(values), in, blockFrames);
 }
 
 Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& p, const Stereo<float>& in,

@@ -53,8 +53,6 @@ Stereo<float> runLv2(Lv2Instance& instance, const Stereo<float>& in, const std::
 // The VST effect's float path on the same signal, after drawing its noise seeds as
 // seededLv2Instance does, in blocks of `blockFrames` (the last one shorter): what the LV2 binary
 // must give, bit for bit.
-Stereo<float> vstFloatPath(unsigned seed, float rate, const float (&values)[kParameterCount], const Stereo<float>& in,
-                           std::size_t blockFrames);
 Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& values, const Stereo<float>& in,
                            std::size_t blockFrames);
 

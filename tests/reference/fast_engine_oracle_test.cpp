@@ -115,7 +115,7 @@ public:
     ParameterValues parameters()
     {
         ParameterValues p;
-        for (float* value : {&p.replace, &p.derez, &p.filter, &p.wider, &p.dryWet}) *value = parameter();
+        for (float& value : p) value = parameter();
         return p;
     }
 

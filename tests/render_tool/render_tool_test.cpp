@@ -243,9 +243,7 @@ Audio testInput(std::size_t frames, int rate, int channels, double quantum = 0.0
 // ---- The same render through the host library ----
 
 struct Settings {
-    float values[kParameterCount] = {kParameters[0].defaultValue, kParameters[1].defaultValue,
-                                     kParameters[2].defaultValue, kParameters[3].defaultValue,
-                                     kParameters[4].defaultValue};
+    ParameterValues values = kDefaultParameterValues;
     bool doublePath = false;
     int block = 512;
 };
@@ -273,7 +271,7 @@ Audio hostRender(const Audio& in, std::size_t frames, const Settings& s)
     auto effect = newInstance();
     effect->setSampleRate(static_cast<float>(in.rate));
     effect->setBlockSize(s.block);
-    for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, s.values[i]);
+    setAll(*effect, s.values);
     effect->resume();
     return s.doublePath ? hostRenderOn<double>(*effect, in, frames, s.block)
                         : hostRenderOn<float>(*effect, in, frames, s.block);
@@ -296,9 +294,9 @@ std::vector<std::string> settingArgs(const Settings& s)
     std::vector<std::string> args;
     const char* names[] = {"--replace", "--derez", "--filter", "--wider", "--dry-wet"};
     for (int i = 0; i < kParameterCount; ++i) {
-        if (s.values[i] != kParameters[i].defaultValue) {
+        if (s.values[static_cast<std::size_t>(i)] != kParameters[i].defaultValue) {
             char text[32];
-            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(s.values[i]));
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(s.values[static_cast<std::size_t>(i)]));
             args.insert(args.end(), {names[i], text});
         }
     }
@@ -333,7 +331,7 @@ struct FileCase {
 Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath = false, int block = 512)
 {
     Settings s;
-    for (auto [i, v] : values) s.values[i] = v;
+    for (auto [i, v] : values) s.values[static_cast<std::size_t>(i)] = v;
     s.doublePath = doublePath;
     s.block = block;
     return s;
@@ -467,7 +465,7 @@ void putBig(std::string& out, std::uint32_t v)
 }
 
 // An 'FxCk' preset built by hand: the parameters as big-endian floats.
-std::string parameterPreset(const float (&values)[kParameterCount], std::uint32_t id = 0x6D73616C)
+std::string parameterPreset(const ParameterValues& values, std::uint32_t id = 0x6D73616C)
 {
     std::string p = "CcnK";
     putBig(p, 48 + 4 * kParameterCount);
@@ -496,7 +494,7 @@ TEST(Presets, SavedPresetIsTheHostsChunkAndReproducesTheSettings)
     EXPECT_EQ(dir.names(), std::set<std::string>{"p.fxp"});
 
     auto effect = newInstance();
-    for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, s.values[i]);
+    setAll(*effect, s.values);
     const auto chunk = effect->chunk(true);
     const auto p = bytesOf(dir / "p.fxp");
     ASSERT_EQ(p.size(), 60 + chunk.size());
@@ -560,7 +558,7 @@ TEST_P(RefusedPreset, GivesItsMessageAndWritesNothing)
     EXPECT_EQ(dir.names(), std::set<std::string>{"p.fxp"});
 }
 
-const float kSomeValues[kParameterCount] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+const ParameterValues kSomeValues = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, RefusedPreset,
@@ -590,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPreset{"not_a_preset", [] { return std::string("RIFF....WAVE"); }, "not a VST preset"},
         BadPreset{"value_out_of_range",
                   [] {
-                      const float values[kParameterCount] = {0.5f, 2.0f, 0.5f, 0.5f, 0.5f};
+                      const ParameterValues values = {0.5f, 2.0f, 0.5f, 0.5f, 0.5f};
                       return parameterPreset(values);
                   },
                   "parameter 1 is 2.000000, outside 0 to 1"}),
