@@ -3,7 +3,7 @@
 // few "Derez" settings, and one network step alone. Every contender runs in the same process,
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
-//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...
+//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--peer PATH]...
 //                  [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
@@ -15,6 +15,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/interleaved_timer.h"
+#include "bench/vst3_contender.h"
 #include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
 #include "dsp/engine/reverb_block.h"
@@ -34,6 +35,9 @@
 
 #ifndef MISTVALE_PLUGIN_PATH
 #define MISTVALE_PLUGIN_PATH "mistvale.so"
+#endif
+#ifndef MISTVALE_VST3_PATH
+#define MISTVALE_VST3_PATH "mistvale.vst3"
 #endif
 
 namespace {
@@ -171,6 +175,7 @@ struct Options {
     double seconds = 1.0;
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
+    std::string vst3 = MISTVALE_VST3_PATH;
     std::vector<std::string> peers;
     bool peersGiven = false;
     bool noPeers = false;
@@ -185,7 +190,8 @@ struct Options {
 {
     std::fprintf(
         stderr,
-        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
+        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--peer "
+        "PATH]...\n"
         "                      [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
@@ -207,6 +213,8 @@ Options parseOptions(int argc, char** argv)
             o.warmup = std::atof(value().c_str());
         else if (a == "--plugin")
             o.plugin = value();
+        else if (a == "--vst3")
+            o.vst3 = value();
         else if (a == "--peer") {
             o.peers.push_back(value());
             o.peersGiven = true;
@@ -425,6 +433,11 @@ int main(int argc, char** argv)
                           [&] { engineDouble.process(); },
                           [&] { return engineDouble.outputRms(); },
                           {}});
+    Vst3Blocks vst3Blocks;
+    if (!addVst3Contenders(options.vst3, input, vst3Blocks, contenders, &error)) {
+        std::fprintf(stderr, "cannot open the VST3 bundle %s: %s\n", options.vst3.c_str(), error.c_str());
+        return 1;
+    }
     const double defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
     NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)));
     {
@@ -516,6 +529,8 @@ int main(int argc, char** argv)
         {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float"},
         {"32-frame / 512-frame blocks", "block-32", "plugin-float"},
         {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
+        {"VST3 / VST 2.4 plug-in, float", "vst3-float", "plugin-float"},
+        {"VST3 / VST 2.4 plug-in, double", "vst3-double", "plugin-double"},
     };
     for (const auto& r : ratios)
         printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));

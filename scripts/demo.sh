@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst, ~/.lv2), show what a
+# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst, ~/.vst3, ~/.lv2), show what a
 # host sees of it, then render a demo into one folder (build/demo, or MISTVALE_DEMO_DIR):
 #   dry.wav  the tool's own demo signal: percussive hits over a swept tone
 #   wet.wav  that signal through Mistvale at its default settings, with the full tail
@@ -14,6 +14,7 @@ cmake --build build -j"$(nproc)" --target mistvale mistvale-render install-user
 
 installed="$HOME/.vst/mistvale.so"
 echo "Installed $installed"
+echo "Installed $HOME/.vst3/mistvale.vst3 (the VST3 bundle: Contents/$(uname -m)-linux/mistvale.so)"
 tool=build/mistvale-render
 "$tool" --plugin "$installed" --info
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows plug-ins: cross-compiled with Debian's mingw-w64, checked, and tested under wine.
 #   windows.sh [i686|x86_64|all]     (default: all)
-# i686 builds build-win32/ and x86_64 build-win64/: mistvale.dll and its tests. For each, the
-# DLL's export and import tables are checked and a second build elsewhere must give the same
-# bytes; then the whole test suite runs under wine in a throw-away prefix.
+# i686 builds build-win32/ and x86_64 build-win64/: mistvale.dll, the VST3 bundle mistvale.vst3/
+# and their tests. For each, the DLLs' export and import tables are checked and a second build
+# elsewhere must give the same bytes; then the whole test suite runs under wine in a throw-away
+# prefix. "all" then puts both VST3 modules into one bundle for Windows users,
+# build-windows/mistvale.vst3.
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,28 +39,52 @@ check_tables() {
         fail "$dll: VSTPluginMain and main are not one function: $addresses"
 
     local imports
+    check_imports_and_stamp "$dll" "$table"
+    log "$dll: exports VSTPluginMain = main, imports KERNEL32 and msvcrt only, no time stamp"
+}
+
+check_imports_and_stamp() {
+    local dll=$1 table=$2 imports
     imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$table" | sort | paste -sd ' ')
     [ "$imports" = "KERNEL32.dll msvcrt.dll" ] || fail "$dll imports $imports"
 
     grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' <<<"$table" &&
         grep -q '^Time/Date stamp[[:space:]]*0$' <<<"$table" || fail "$dll carries a time stamp"
-    log "$dll: exports VSTPluginMain = main, imports $imports, no time stamp"
 }
 
-# The DLL alone, built again in another directory, must come out byte for byte the same.
+# The VST3 bundle holds its platform's module only, which exports exactly GetPluginFactory, by its
+# plain name (no @0 of __stdcall on i686); the same imports and no time stamp.
+check_vst3_bundle() {
+    local triple=$1 bundle=$2 folder=$3 module table files names
+    module="$bundle/Contents/$folder/mistvale.vst3"
+    files=$(cd "$bundle" && find . -type f | sort | paste -sd ' ')
+    [ "$files" = "./Contents/$folder/mistvale.vst3" ] || fail "$bundle holds $files"
+    table=$(TZ=UTC "$triple-objdump" -p "$module")
+    names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort | paste -sd ' ')
+    [ "$names" = "GetPluginFactory" ] || fail "$module exports [$names], not GetPluginFactory"
+    check_imports_and_stamp "$module" "$table"
+    log "$module: exports GetPluginFactory, imports KERNEL32 and msvcrt only, no time stamp"
+}
+
+# The DLLs alone (paths relative to the build folder), built again in another directory, must
+# come out byte for byte the same.
 check_reproducible() {
-    local toolchain=$1 dll=$2 again
+    local toolchain=$1 dir=$2 again file
+    shift 2
     again=$(mktemp -d)
     cmake -S "$root" -B "$again" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DMISTVALE_TESTS=OFF >"$again/configure.log" 2>&1 &&
-        cmake --build "$again" -j"$jobs" --target mistvale >"$again/build.log" 2>&1 ||
+        cmake --build "$again" -j"$jobs" --target mistvale mistvale_vst3 >"$again/build.log" 2>&1 ||
         { cat "$again"/*.log >&2; rm -rf "$again"; fail "the second build failed"; }
-    if ! cmp -s "$dll" "$again/mistvale.dll"; then
-        rm -rf "$again"
-        fail "$dll is not reproducible: a second build differs"
-    fi
+    for file in "$@"; do
+        if ! cmp -s "$dir/$file" "$again/$file"; then
+            rm -rf "$again"
+            fail "$dir/$file is not reproducible: a second build differs"
+        fi
+        log "$dir/$file: a second build is byte-identical"
+    done
     rm -rf "$again"
-    log "$dll: a second build is byte-identical"
 }
 
 # The test suite under wine, in a prefix of its own that goes away afterwards. The wineserver and
@@ -77,10 +103,10 @@ run_tests() {
 }
 
 build_target() {
-    local arch=$1 dir triple
+    local arch=$1 dir triple folder
     case $arch in
-        i686) dir=build-win32 ;;
-        x86_64) dir=build-win64 ;;
+        i686) dir=build-win32 folder=x86-win ;;
+        x86_64) dir=build-win64 folder=x86_64-win ;;
     esac
     triple=$arch-w64-mingw32
     local toolchain=$root/cmake/toolchain-$triple.cmake
@@ -94,7 +120,8 @@ build_target() {
     local built=$SECONDS
 
     check_tables "$triple" "$root/$dir/mistvale.dll"
-    check_reproducible "$toolchain" "$root/$dir/mistvale.dll"
+    check_vst3_bundle "$triple" "$root/$dir/mistvale.vst3" "$folder"
+    check_reproducible "$toolchain" "$root/$dir" mistvale.dll "mistvale.vst3/Contents/$folder/mistvale.vst3"
     local checked=$SECONDS
 
     log "$arch: testing under wine"
@@ -117,7 +144,12 @@ case "${1:-all}" in
             bash "$root/scripts/windows.sh" "$arch" || failed+=("$arch")
         done
         [ ${#failed[@]} -eq 0 ] || { echo "windows.sh: FAILED: ${failed[*]}" >&2; exit 1; }
-        log "i686 and x86_64 passed"
+        # One VST3 bundle for both kinds of Windows host: each loads the module of its own kind.
+        rm -rf "$root/build-windows/mistvale.vst3"
+        mkdir -p "$root/build-windows/mistvale.vst3/Contents"
+        cp -r "$root/build-win32/mistvale.vst3/Contents/x86-win" "$root/build-win64/mistvale.vst3/Contents/x86_64-win" \
+            "$root/build-windows/mistvale.vst3/Contents/"
+        log "i686 and x86_64 passed; both VST3 modules in build-windows/mistvale.vst3"
         ;;
     *)
         echo "usage: $0 [i686|x86_64|all]" >&2

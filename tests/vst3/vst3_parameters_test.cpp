@@ -201,7 +201,9 @@ TEST(Vst3Parameters, ValuesAreStoredAsTheVst2PluginStoresThem)
             const double got = c.getParamNormalized(id);
             EXPECT_EQ(bitsOf(static_cast<float>(got)), bitsOf(vst2->getParameter(static_cast<VstInt32>(id))))
                 << v.given;
-            if (got == got) EXPECT_EQ(static_cast<double>(static_cast<float>(got)), got) << "a float's value";
+            if (got == got) {
+                EXPECT_EQ(static_cast<double>(static_cast<float>(got)), got) << "a float's value";
+            }
         }
     }
     EXPECT_EQ(c.setParamNormalized(kBypassId, 1.0), kResultOk);
