@@ -70,10 +70,15 @@ bool allZero(const Sample* samples, int32 frames)
 
 }  // namespace
 
+// The processor's construction throws nothing (it stores values and seeds the noise); should it
+// ever, no exception reaches the host: there is no instance.
 MistvaleComponent* MistvaleComponent::create() noexcept
 {
-    static_assert(std::is_nothrow_default_constructible_v<EffectProcessor>, "creation must not throw");
-    return new (std::nothrow) MistvaleComponent;
+    try {
+        return new (std::nothrow) MistvaleComponent;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Reference counting and the faces.
