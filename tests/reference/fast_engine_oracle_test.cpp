@@ -9,6 +9,7 @@
 #include "tests/reference/reference_engine.h"
 #include "tests/support/grid_cells.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -309,6 +310,40 @@ TEST(FastEngine, GuardsEveryEdgeFloatAsTheReference)
                 << "frame " << i << " of " << frames << ", input " << inL[k] << ", " << inR[k];
         }
         ASSERT_TRUE(sameState(*fast, *slow)) << frames << " frames";
+    }
+}
+
+// Outputs at the edge of the float range: a dry input at the largest float, which a "Dry/Wet"
+// just below 0 lifts just past it. Rounded alone such an output overflows to infinity; the
+// dither, scaled to the exponent of that infinity, brings a share of the frames back to the
+// largest float, a share that depends on the scale. Both engines must agree on every frame.
+TEST(FastEngine, OutputsAtTheEdgeOfTheFloatRangeRoundAsTheReference)
+{
+    constexpr int kFrames = 2048;
+    for (const float dryWet : {-0x1p-24f, -0x1.8p-24f, -0x1p-23f}) {
+        ParameterValues p = kDefaultParameterValues;
+        p[ParameterId::dryWet] = dryWet;
+        auto fast = seededEngine(31u, 32u);
+        auto slow = std::make_unique<reference::EngineState>();
+        reference::initialise(*slow, 31u, 32u);
+        const std::vector<float> inL(kFrames, FLT_MAX), inR(kFrames, -FLT_MAX);
+        std::vector<float> fastL(kFrames), fastR(kFrames), slowL(kFrames), slowR(kFrames);
+        const float* inputs[] = {inL.data(), inR.data()};
+        float* fastOut[] = {fastL.data(), fastR.data()};
+        float* slowOut[] = {slowL.data(), slowR.data()};
+        runReverbBlock<float>(*fast, p, 44100.0f, inputs, fastOut, kFrames);
+        reference::processBlock<float>(*slow, p, 44100.0f, inputs, slowOut, kFrames);
+        int overflowed = 0, largest = 0;
+        for (std::size_t i = 0; i < kFrames; ++i) {
+            ASSERT_TRUE(sameBits(fastL[i], slowL[i]) && sameBits(fastR[i], slowR[i]))
+                << "frame " << i << ", Dry/Wet " << dryWet << ": " << fastL[i] << ", " << fastR[i] << " instead of "
+                << slowL[i] << ", " << slowR[i];
+            overflowed += std::isinf(slowL[i]) + std::isinf(slowR[i]);
+            largest += (slowL[i] == FLT_MAX) + (slowR[i] == -FLT_MAX);
+        }
+        EXPECT_GT(overflowed, 0) << dryWet;  // the edge is reached from both sides
+        EXPECT_GT(largest, 0) << dryWet;
+        EXPECT_TRUE(sameState(*fast, *slow)) << dryWet;
     }
 }
 
