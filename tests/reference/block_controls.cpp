@@ -32,9 +32,10 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
     // The engine holds "Replace" to [0, 1], a NaN to 0, so that no value can push the network's
     // loop gain past 1/16.
     const double replace = std::fmin(std::fmax(static_cast<double>(p[ParameterId::replace]), 0.0), 1.0);
-    // pow(1 - replace, 2), the square rounded once. Stated as the product: a library's pow may
-    // miss the last place here (glibc's does for one float in 250 of [0, 1], 32-bit mingw's for
-    // a few), and compilers make pow(x, 2.0) into x * x only when they optimise.
+    // pow(1 - replace, 2): the square, rounded once. Stated as the product, because a library's
+    // pow may miss the last place here (glibc's does for about one float in 260 of [0, 1], 32-bit
+    // mingw-w64's for about one in 30000), and compilers turn pow(x, 2.0) into x * x only when
+    // they optimise.
     const double keep = 1.0 - replace;
     const double squared = keep * keep;
     const double regen = 1.0 - squared;
