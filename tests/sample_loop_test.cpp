@@ -3,7 +3,7 @@
 #include "dsp/engine/dither.h"
 #include "dsp/engine/input_guard.h"
 #include "dsp/engine/spline.h"
-#include "tests/engine_harness.h"
+#include "tests/support/engine_harness.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,0 +1,67 @@
+// Stereo audio as the tests hold it, and the signals they feed the plug-in.
+#pragma once
+
+#include "tests/support/seeded_random.h"
+
+#include <cstdint>
+#include <vector>
+
+template <typename Sample>
+struct Stereo {
+    std::vector<Sample> left, right;
+    explicit Stereo(std::size_t frames = 0) : left(frames), right(frames) {}
+    std::size_t frames() const { return left.size(); }
+    bool operator==(const Stereo& other) const { return left == other.left && right == other.right; }
+};
+
+template <typename Sample>
+Stereo<Sample> impulse(std::size_t frames, double left = 1.0, double right = 0.0)
+{
+    Stereo<Sample> s(frames);
+    if (frames) {
+        s.left[0] = static_cast<Sample>(left);
+        s.right[0] = static_cast<Sample>(right);
+    }
+    return s;
+}
+
+// Uniform noise of the given level from the tests' generator, left and right in turn.
+template <typename Sample>
+Stereo<Sample> noise(std::size_t frames, std::uint32_t seed = 1, double level = 0.5)
+{
+    Stereo<Sample> s(frames);
+    SeededRandom random(seed);
+    for (std::size_t i = 0; i < frames; ++i) {
+        s.left[i] = static_cast<Sample>(level * random.uniform());
+        s.right[i] = static_cast<Sample>(level * random.uniform());
+    }
+    return s;
+}
+
+template <typename Sample>
+Stereo<Sample> slice(const Stereo<Sample>& s, std::size_t begin, std::size_t end)
+{
+    Stereo<Sample> part;
+    part.left.assign(s.left.begin() + begin, s.left.begin() + end);
+    part.right.assign(s.right.begin() + begin, s.right.begin() + end);
+    return part;
+}
+
+template <typename Sample>
+void append(Stereo<Sample>& to, const Stereo<Sample>& part)
+{
+    to.left.insert(to.left.end(), part.left.begin(), part.left.end());
+    to.right.insert(to.right.end(), part.right.begin(), part.right.end());
+}
+
+// 64-bit FNV-1a over the samples' bytes: left channel, then right.
+template <typename Sample>
+std::uint64_t hashOf(const Stereo<Sample>& s)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const auto* channel : {&s.left, &s.right}) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(channel->data());
+        for (std::size_t i = 0; i < channel->size() * sizeof(Sample); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
