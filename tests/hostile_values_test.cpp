@@ -2,9 +2,9 @@
 // any double as input. However hostile the value, once the host is back to sane values the
 // instance must sound again as an instance does: finite, bounded, and quiet after the tail dies.
 #include "dsp/parameters.h"
-#include "tests/engine_harness.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/engine_harness.h"
 #include "tests/support/output_bounds.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cfloat>
 #include <cmath>

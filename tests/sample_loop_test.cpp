@@ -2,8 +2,8 @@
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/noise.h"
 #include "dsp/engine/stereo_lanes.h"
-#include "tests/engine_harness.h"
 #include "tests/reference/frame_stages.h"
+#include "tests/support/engine_harness.h"
 
 #include <cmath>
 #include <cstring>

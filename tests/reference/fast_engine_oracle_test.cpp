@@ -4,9 +4,9 @@
 // near-silent values, NaN, infinities and huge values. Buffers are separate, in place or crossed.
 // The reference derives its own block controls, guards, dithers and interpolates by itself: only
 // the parameter values, the rate and the input are shared.
-#include "tests/engine_harness.h"
 #include "tests/reference/block_controls.h"
 #include "tests/reference/reference_engine.h"
+#include "tests/support/engine_harness.h"
 #include "tests/support/grid_cells.h"
 
 #include <cfloat>
