@@ -3,7 +3,6 @@
 #include "formats/common/effect_processor.h"
 
 #include "formats/common/tail_length.h"
-
 #include "tests/formats_common/processor_harness.h"
 #include "tests/plugin_under_test.h"
 
@@ -57,8 +56,8 @@ std::vector<HostBlock> hostileSchedule(std::uint32_t seed, std::size_t frames)
 // A value as a host hands VST 2.4 the float nearest it (beyond the float range, an infinity).
 float asFloat(double value)
 {
-    if (std::fabs(value) > 3.5e38)
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1));
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (std::fabs(value) > 3.5e38) return value > 0 ? kInfinity : -kInfinity;
     return static_cast<float>(value);
 }
 
