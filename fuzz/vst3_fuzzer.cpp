@@ -5,11 +5,10 @@
 // queues and sometimes broken buses. Nothing may crash or leak, and whenever a block is sane
 // (finite input in [-1, 1], every parameter in [0, 1] before it and every value queued for it)
 // its output must be bounded.
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
 #include "formats/vst3/plugin_factory.h"
 #include "host/vst3_host_objects.h"
+#include "tests/support/output_bounds.h"
 
 #include <algorithm>
 #include <cmath>

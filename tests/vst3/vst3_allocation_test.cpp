@@ -1,7 +1,7 @@
 // Every heap allocation of this process, the plug-in's included, is counted (allocation_counter.h):
 // processing takes nothing on either path, with changes, flushes, bypass fades and calls longer
 // than announced; releasing the last reference gives everything back.
-#include "tests/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <gtest/gtest.h>

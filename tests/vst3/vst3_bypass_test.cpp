@@ -9,7 +9,9 @@
 namespace {
 
 constexpr double kRate = 44100.0;
-constexpr std::size_t kFadeLimit = static_cast<std::size_t>(kRate * 0.02);  // "a few milliseconds"
+// Each switch fades over "a few milliseconds": 5, give or take one.
+constexpr std::size_t kFadeShortest = static_cast<std::size_t>(kRate * 0.004);
+constexpr std::size_t kFadeLimit = static_cast<std::size_t>(kRate * 0.006);
 
 std::unique_ptr<Vst3Instance> seededInstance(unsigned seed = 77, int32 maxBlock = kMaxBlock)
 {
@@ -67,7 +69,7 @@ TEST(Vst3Bypass, TheOutputIsTheInputOnceTheFadeIsDone)
             const Stereo<float> in = noise<float>(8192, 6);
             const Stereo<float> out = runVst3(*plugin, in, {333});
             const std::size_t from = agreeFrom(out, in);
-            EXPECT_GT(from, 0u) << "no fade";
+            EXPECT_GT(from, kFadeShortest);
             EXPECT_LE(from, kFadeLimit);
         } else {
             ASSERT_EQ(plugin->stop(), kResultOk);
@@ -76,7 +78,7 @@ TEST(Vst3Bypass, TheOutputIsTheInputOnceTheFadeIsDone)
             const Stereo<double> in = noise<double>(8192, 6);
             const Stereo<double> out = runVst3(*plugin, in, {333});
             const std::size_t from = agreeFrom(out, in);
-            EXPECT_GT(from, 0u) << "no fade";
+            EXPECT_GT(from, kFadeShortest);
             EXPECT_LE(from, kFadeLimit);
         }
     }
@@ -93,7 +95,7 @@ TEST(Vst3Bypass, TheReverbRunsOnUnderneathAndItsTailIsCurrentWhenBypassEnds)
     const Stereo<float> out = runVst3(*bypassed, in, {512}, automation);
     const Stereo<float> reference = runVst3(*never, in, {512});
     const std::size_t from = agreeFrom(out, reference);
-    EXPECT_GT(from, 15000u);
+    EXPECT_GT(from, 15000u + kFadeShortest);
     EXPECT_LE(from, 15000u + kFadeLimit);
     EXPECT_EQ(agreeFrom(slice(out, 0, 1000), slice(reference, 0, 1000)), 0u) << "before the switch";
     // In between, once faded, the input itself.
@@ -133,7 +135,9 @@ TEST(Vst3Bypass, NeitherSwitchClicks)
     for (std::size_t at : {kOn, kOff}) {
         const std::size_t from = at - 64, to = at + kFadeLimit + 64;
         const double own = std::max(largestStep(in.left, from, to), largestStep(reverb.left, from, to));
-        const double hardJump = std::fabs(static_cast<double>(reverb.left[at]) - in.left[at]);
+        double hardJump = 0.0;  // what a switch without a fade would jump by
+        for (std::size_t i = at; i < at + kFadeShortest; ++i)
+            hardJump = std::max(hardJump, std::fabs(static_cast<double>(reverb.left[i]) - in.left[i]));
         const double step = largestStep(out.left, from, to);
         EXPECT_LE(step, 1.25 * own) << "at " << at << ": dry or wet alone step by " << own;
         EXPECT_GT(hardJump, 2.0 * own) << "the test signal would not show a click";

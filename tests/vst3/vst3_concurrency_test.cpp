@@ -2,8 +2,7 @@
 // paths while the UI thread sets and reads parameters and the bypass through the controller, asks
 // for their texts, the tail and the state. Built with ThreadSanitizer, any data race between the
 // two is a report that fails the run; in any build the sound stays bounded.
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
+#include "tests/support/output_bounds.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <atomic>

@@ -125,19 +125,24 @@ TEST(Vst3Parameters, TypedTextsBackToValues)
         ASSERT_EQ(parse(1, shown, back), kResultOk) << shown;
         EXPECT_EQ(display(c, 1, back), shown);
     }
+    // A typed number: the value whose display shows it ("0.7" shows "0.700000", not the nearest
+    // float's "0.699999").
     const struct {
         const char* text;
         tresult result;
-        double value;
+        const char* shown;
     } typed[] = {
-        {"0.25", kResultOk, 0.25}, {" 1", kResultOk, 1.0},      {"0.7", kResultOk, static_cast<double>(0.7f)},
-        {"0,5", kResultFalse, 0},  {"", kResultFalse, 0},       {"half", kResultFalse, 0},
-        {"nan", kResultFalse, 0},  {"0.5 dB", kResultFalse, 0},
+        {"0.25", kResultOk, "0.250000"}, {" 1", kResultOk, "1.000000"}, {"0.7", kResultOk, "0.700000"},
+        {"0,5", kResultFalse, ""},       {"", kResultFalse, ""},        {"half", kResultFalse, ""},
+        {"nan", kResultFalse, ""},       {"0.5 dB", kResultFalse, ""},
     };
     for (const auto& t : typed) {
         double value = -7.0;
         EXPECT_EQ(parse(0, t.text, value), t.result) << t.text;
-        EXPECT_EQ(value, t.result == kResultOk ? t.value : -7.0) << t.text;
+        if (t.result == kResultOk)
+            EXPECT_EQ(display(c, 0, value), t.shown) << t.text;
+        else
+            EXPECT_EQ(value, -7.0) << t.text;
     }
     double value = -7.0;
     EXPECT_EQ(parse(kBypassId, "On", value), kResultOk);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/vst3_module.h"
-#include "tests/engine_harness.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,8 @@
 #include "formats/common/tail_length.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -211,5 +213,31 @@ TEST(Vst3Processing, TheTailIsTheSharedFormulaAndEndlessAtReplaceOne)
                 EXPECT_GT(told, 0u);
             }
         }
+    }
+}
+
+// The figure a host is told, against an impulse response measured through the bundle: where the
+// output last rises above its peak - 96 dB. (tests/formats_common holds the formula to a grid.)
+TEST(Vst3Processing, TheTailAHostIsToldCoversTheMeasuredResponse)
+{
+    constexpr double kMinus96dB = 1.5848931924611134e-05;
+    const ParameterValues settings[] = {kDefaultParameterValues, {0.2f, 0.6f, 0.8f, 0.5f, 1.0f}};
+    for (const ParameterValues& values : settings) {
+        reseedRuntime(8);
+        auto plugin = startedVst3Instance(48000.0);
+        for (ParamID id = 0; id < 5; ++id) plugin->controller().setParamNormalized(id, values[id]);
+        const uint32 told = plugin->processor().getTailSamples();
+        ASSERT_LT(told, 48000u * 60);
+        const Stereo<float> out = runVst3(*plugin, impulse<float>(told + told / 2 + 4096, 1.0, 1.0), {4096});
+        double peak = 0.0;
+        for (std::size_t i = 0; i < out.frames(); ++i)
+            peak = std::max({peak, std::fabs(double{out.left[i]}), std::fabs(double{out.right[i]})});
+        std::size_t measured = 0;
+        for (std::size_t i = 0; i < out.frames(); ++i)
+            if (std::fabs(double{out.left[i]}) > peak * kMinus96dB ||
+                std::fabs(double{out.right[i]}) > peak * kMinus96dB)
+                measured = i + 1;
+        EXPECT_GE(told, 0.97 * static_cast<double>(measured)) << "Replace " << values[0];
+        EXPECT_LE(told, 1.5 * static_cast<double>(measured)) << "Replace " << values[0];
     }
 }
