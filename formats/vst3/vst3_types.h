@@ -141,7 +141,7 @@ constexpr int32 kParamValuesChanged = 4;
 constexpr int32 kLatencyChanged = 8;
 constexpr int32 kParamTitlesChanged = 16;
 
-// IProcessContextRequirements flags (none needed here); the two named for the tests.
+// IProcessContextRequirements flags, of which Mistvale asks for none.
 constexpr uint32 kNeedSystemTime = 1;
 constexpr uint32 kNeedTempo = 1u << 6;
 constexpr uint32 kNeedTransportState = 1u << 10;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -212,4 +213,50 @@ TEST(Vst3Hostile, HostileParameterQueuesAreSurvived)
     Buffers d;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(plugin->processor().process(&d.data), kResultOk);
     for (float v : d.outL) EXPECT_LT(std::fabs(v), 2.0f);
+}
+
+// Out-of-range and non-finite normalized values, through the controller or in a queue, sound as
+// the VST 2.4 plug-in sounds given the same float by setParameter, and so does the recovery once
+// the value is back to its default. A double beyond the float range is the infinity it rounds to.
+TEST(Vst3Hostile, HostileValuesSoundAsTheVst2PluginGivenTheSameFloat)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    const float kInfF = std::numeric_limits<float>::infinity();
+    const struct {
+        double given;
+        float vst2;
+    } values[] = {
+        {std::nan(""), std::nanf("")},
+        {kInf, kInfF},
+        {-kInf, -kInfF},
+        {1e300, kInfF},
+        {-1e39, -kInfF},
+        {1e30, 1e30f},
+        {-1.0, -1.0f},
+        {2.0, 2.0f},
+        {1000.0, 1000.0f},
+        {1e-320, 0.0f},
+        {-0.0, -0.0f},
+    };
+    const Stereo<float> in = noise<float>(4096, 21);
+    for (const auto& v : values) {
+        for (ParamID id = 0; id < 5; ++id) {
+            SCOPED_TRACE("parameter " + std::to_string(id) + " at " + std::to_string(v.given));
+            for (bool queued : {false, true}) {
+                reseedRuntime(9);
+                auto plugin = startedVst3Instance(44100.0, 1024);
+                reseedRuntime(9);
+                auto vst2 = newInstance();
+                const double defaultValue = kParameters[id].defaultValue;
+                std::vector<Automation> automation = {{0, id, v.given}, {2048, id, defaultValue}};
+                if (!queued) {
+                    plugin->controller().setParamNormalized(id, v.given);
+                    automation.erase(automation.begin());
+                }
+                vst2->setParameter(static_cast<VstInt32>(id), v.vst2);
+                EXPECT_TRUE(sameBits(runVst3(*plugin, in, {1024}, automation),
+                                     runVst2(*vst2, in, {1024}, {{2048, id, defaultValue}})));
+            }
+        }
+    }
 }
