@@ -224,8 +224,9 @@ bool sameBits(float a, float b)
 
 void TwinInstances::run(FuzzedDataProvider& data)
 {
-    const std::uint32_t frames = data.ConsumeIntegralInRange(0, 3) == 0 ? data.ConsumeIntegralInRange(0, 65536)
-                                                                        : data.ConsumeIntegralInRange(0, 512);
+    // Now and then a long run; mostly short ones, which keep the executions many.
+    const std::uint32_t frames = data.ConsumeIntegralInRange(0, 31) == 0 ? data.ConsumeIntegralInRange(0, 65536)
+                                                                         : data.ConsumeIntegralInRange(0, 512);
     const std::size_t n = frames;
 
     // The input: a fuzzed stretch of frames, repeated over the run.
@@ -316,9 +317,7 @@ void TwinInstances::run(FuzzedDataProvider& data)
             const float out = outputs[c][i];
             const double dry = std::fabs(static_cast<double>(pattern[c][i % period]));
             FUZZ_CHECK(std::fabs(static_cast<double>(out)) <= dryGain * dry + kSaturationCeiling + kDitherAllowance);
-#ifndef MISTVALE_FUZZ_TOLERATE_SUBNORMAL_OUTPUT
             FUZZ_CHECK(std::fpclassify(out) != FP_SUBNORMAL);
-#endif
         }
     }
 }
@@ -354,6 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             twins.reset();
             twins = std::make_unique<TwinInstances>(seed, rate, bundle, features.get());
             break;
+        case 8: {  // the plug-in offers no extension
+            const std::string uri = data.ConsumeRandomLengthString(100);
+            FUZZ_CHECK(descriptor().extension_data(uri.c_str()) == nullptr);
+            break;
+        }
         default: twins->run(data); break;
         }
     }
