@@ -59,44 +59,26 @@ void withoutAllocating(Call&& call)
     FUZZ_CHECK(allocationsCounted == 0);
 }
 
+// Ordinary rates, and every kind of value that is no rate (half the smallest float rounds to zero
+// as a float; the double after the largest float is beyond its range); else any bit pattern.
 double fuzzedRate(FuzzedDataProvider& data)
 {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    static const double kRates[] = {44100,
-                                    48000,
-                                    96000,
-                                    192000,
-                                    8000,
-                                    1,
-                                    0.0,
-                                    -0.0,
-                                    -44100,
-                                    std::numeric_limits<double>::quiet_NaN(),
-                                    inf,
-                                    -inf,
-                                    1e-300,
-                                    std::numeric_limits<double>::denorm_min(),
-                                    DBL_MIN,
-                                    FLT_TRUE_MIN,
-                                    FLT_TRUE_MIN / 2,  // rounds to zero as a float
-                                    FLT_MIN,
-                                    FLT_MAX,
-                                    std::nextafter(static_cast<double>(FLT_MAX), inf),
-                                    1e300,
-                                    DBL_MAX};
+    constexpr double inf = std::numeric_limits<double>::infinity(), minusInf = -inf;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double minusZero = -0.0, negative = -44100.0;
+    constexpr double tiniest = std::numeric_limits<double>::denorm_min(), halfTiniestFloat = FLT_TRUE_MIN / 2.0;
+    static const double beyondFloat = std::nextafter(static_cast<double>(FLT_MAX), inf);
+    static const double kRates[] = {
+        44100,   48000,       96000,    192000, 8000,    1,       0.0,          minusZero,        negative,
+        nan,     inf,         minusInf, 1e-300, tiniest, DBL_MIN, FLT_TRUE_MIN, halfTiniestFloat, FLT_MIN,
+        FLT_MAX, beyondFloat, 1e300,    DBL_MAX};
     if (data.ConsumeBool()) return kRates[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kRates) - 1)];
     return fuzzedSample<double>(data, false);
 }
 
 // Features the plug-in does not ask for, with any URI and data: it must look at none of them.
-struct FuzzedFeatures {
-    std::vector<std::string> uris;
-    std::vector<LV2_Feature> features;
-    std::vector<const LV2_Feature*> list;
-    unsigned char block[64] = {};
-
-    const LV2_Feature* const* get() const { return list.empty() ? nullptr : list.data(); }
-
+class FuzzedFeatures {
+public:
     explicit FuzzedFeatures(FuzzedDataProvider& data)
     {
         static const char* const kUris[] = {
@@ -111,6 +93,16 @@ struct FuzzedFeatures {
         for (const LV2_Feature& feature : features) list.push_back(&feature);
         list.push_back(nullptr);
     }
+    FuzzedFeatures(const FuzzedFeatures&) = delete;
+    FuzzedFeatures& operator=(const FuzzedFeatures&) = delete;
+
+    const LV2_Feature* const* get() const { return list.empty() ? nullptr : list.data(); }
+
+private:
+    std::vector<std::string> uris;
+    std::vector<LV2_Feature> features;
+    std::vector<const LV2_Feature*> list;
+    unsigned char block[64] = {};
 };
 
 std::optional<std::string> fuzzedBundlePath(FuzzedDataProvider& data)
@@ -267,18 +259,16 @@ void TwinInstances::run(FuzzedDataProvider& data)
             std::copy(twin[port].get(), twin[port].get() + n, under[port].get());
         }
     }
-    const auto pointerOf = [&](std::uint32_t port) -> float* {
-        switch (layout[port]) {
-        case Buffer::own: return under[port].get();
-        case Buffer::leftInput: return under[kInputLeft].get();
-        case Buffer::rightInput: return under[kInputRight].get();
-        default: return nullptr;
-        }
-    };
-    // The twin's ports connected where those of the instance under test are.
+    // The inputs first, so that an output on an input takes wherever that input points.
     float* ports[2][kAudioPortCount];
     for (std::uint32_t port = 0; port < kAudioPortCount; ++port) {
-        ports[0][port] = pointerOf(port);
+        switch (layout[port]) {
+        case Buffer::own: ports[0][port] = under[port].get(); break;
+        case Buffer::leftInput: ports[0][port] = ports[0][kInputLeft]; break;
+        case Buffer::rightInput: ports[0][port] = ports[0][kInputRight]; break;
+        case Buffer::none: ports[0][port] = nullptr; break;
+        }
+        // The twin's ports connected where those of the instance under test are.
         ports[1][port] = ports[0][port] ? twin[port].get() : nullptr;
     }
 
