@@ -1,7 +1,7 @@
-// What the VST 2.4 fuzz targets share: a host that answers the plug-in as a 2.4 host does, an instance
-// made through the effect's own creation function and driven only through its AEffect record,
-// and the processing check: finite input in [-1, 1] with every parameter in [0, 1] must give
-// finite output no louder than the dry signal plus the saturation ceiling.
+// What the VST 2.4 fuzz targets share: a host that answers the plug-in as a 2.4 host does, an
+// instance made through the effect's own creation function and driven only through its AEffect
+// record, and the processing check: finite input in [-1, 1] with every parameter in [0, 1] must
+// give finite output no louder than the dry signal plus the saturation ceiling.
 #pragma once
 
 #include "dsp/engine/dither.h"

@@ -28,7 +28,7 @@ groups=(build sanitizers)
 [ "$coverage" = 1 ] && groups+=(coverage)
 bash scripts/setup.sh "${groups[@]}"
 
-# The build, and the targets it has; $1 is the folder, the rest cmake options.
+# Configures and builds every fuzz target in the folder $1, with the cmake options that follow.
 build() {
     local folder=$1
     shift
