@@ -876,7 +876,8 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
     EXPECT_EQ(image.width, static_cast<unsigned>(kPlotWidth));
     EXPECT_EQ(image.height, static_cast<unsigned>(kPlotHeight));
 
-    // Pixels of each channel's colour in each third: the waveforms above, both decay curves below.
+    // Pixels of each channel's colour in each quarter: the waveforms, both decay curves, both
+    // energy envelopes.
     auto count = [&](unsigned colour, unsigned top, unsigned bottom) {
         int n = 0;
         for (unsigned y = top; y < bottom; ++y) {
@@ -890,12 +891,14 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
         }
         return n;
     };
-    const unsigned third = image.height / 3;
-    EXPECT_GT(count(kLeftColour, 0, third), 5000) << "the left waveform";
-    EXPECT_GT(count(kRightColour, third, 2 * third), 5000) << "the right waveform";
-    EXPECT_GT(count(kLeftColour, 2 * third, image.height), 300) << "the left decay curve";
-    EXPECT_GT(count(kRightColour, 2 * third, image.height), 300) << "the right decay curve";
-    EXPECT_LT(count(kRightColour, 0, third), 100) << "the right channel in the left waveform's place";
+    const unsigned quarter = image.height / 4;
+    EXPECT_GT(count(kLeftColour, 0, quarter), 3000) << "the left waveform";
+    EXPECT_GT(count(kRightColour, quarter, 2 * quarter), 3000) << "the right waveform";
+    EXPECT_GT(count(kLeftColour, 2 * quarter, 3 * quarter), 300) << "the left decay curve";
+    EXPECT_GT(count(kRightColour, 2 * quarter, 3 * quarter), 300) << "the right decay curve";
+    EXPECT_GT(count(kLeftColour, 3 * quarter, image.height), 300) << "the left energy envelope";
+    EXPECT_GT(count(kRightColour, 3 * quarter, image.height), 300) << "the right energy envelope";
+    EXPECT_LT(count(kRightColour, 0, quarter), 100) << "the right channel in the left waveform's place";
 #endif
 }
 
