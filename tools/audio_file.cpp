@@ -1,6 +1,7 @@
 #include "tools/audio_file.h"
 
 #include "tools/declared_length.h"
+#include "tools/header_time_stamps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -135,6 +136,8 @@ std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, 
     writer->label = name;
     writer->format = format;
     writer->regularFile = regular;
+    // A descriptor of its own, to clear the header's time stamps once libsndfile has closed the file.
+    if (regular) writer->patchDescriptor = dup(fd);
     // The PEAK chunk carries the time of writing: without it, equal renders are equal bytes.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // A plain WAV while it fits in 4 GiB, RF64 beyond, never a wrapped size.
@@ -149,6 +152,7 @@ std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, 
 AudioWriter::~AudioWriter()
 {
     if (file) sf_close(file);
+    if (patchDescriptor >= 0) ::close(patchDescriptor);
 }
 
 bool AudioWriter::fail(const std::string& reason)
@@ -194,6 +198,8 @@ bool AudioWriter::close(std::string& error)
     const int result = sf_close(file);
     file = nullptr;
     if (written && result != 0) written = fail("cannot finish " + label + ": " + sf_error_number(result));
+    if (written && patchDescriptor >= 0 && !clearTimeStamps(patchDescriptor, format.fileFormat))
+        written = fail("cannot finish " + label + ": " + std::strerror(errno));
     if (!written) error = failure;
     return written;
 }

@@ -62,7 +62,8 @@ private:
 class AudioWriter {
 public:
     // Writes two channels into the open descriptor `fd` (which it closes) in `format`; `name` is
-    // for messages. No time-stamped PEAK chunk, so that equal renders are equal bytes.
+    // for messages. No time stamp in the header (no PEAK chunk where libsndfile lets it be left out,
+    // a cleared time elsewhere), so that equal renders are equal bytes.
     static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, const OutputFormat& format,
                                              int sampleRate, std::string& error);
     ~AudioWriter();
@@ -88,6 +89,7 @@ private:
     std::string label;
     OutputFormat format;
     bool regularFile = false;
+    int patchDescriptor = -1;
     std::uint64_t clipped = 0;
     double largest = 0.0;
     std::string failure;
