@@ -169,13 +169,15 @@ Audio readAudio(const std::string& path)
     }
     a.rate = info.samplerate;
     a.channels = info.channels;
-    std::vector<double> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_double(file, interleaved.data(), info.frames);
-    sf_close(file);
-    for (sf_count_t i = 0; i < info.frames; ++i) {
-        a.left.push_back(interleaved[static_cast<std::size_t>(i * info.channels)]);
-        a.right.push_back(interleaved[static_cast<std::size_t>(i * info.channels + info.channels - 1)]);
+    // In pieces to the end: a stream's header may leave its length open.
+    std::vector<double> interleaved(static_cast<std::size_t>(4096 * info.channels));
+    for (sf_count_t n; (n = sf_readf_double(file, interleaved.data(), 4096)) > 0;) {
+        for (sf_count_t i = 0; i < n; ++i) {
+            a.left.push_back(interleaved[static_cast<std::size_t>(i * info.channels)]);
+            a.right.push_back(interleaved[static_cast<std::size_t>(i * info.channels + info.channels - 1)]);
+        }
     }
+    sf_close(file);
     return a;
 }
 
