@@ -615,14 +615,16 @@ std::string partialIn(const TempDir& dir)
     return "";
 }
 
-TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
+// The render of a long signal into `output`, with stderr into `errors`, once its temporary file
+// has grown: the moment to interrupt it.
+pid_t renderUntilUnderWay(const TempDir& dir, const std::string& output, int errors,
+                          std::vector<std::string> extra = {})
 {
-    TempDir dir;
-    writeText(dir / "wet.wav", "the old output");
     const int null = open("/dev/null", O_WRONLY);
     // Ten hours of noise: far longer than the test waits.
-    const pid_t child =
-        startTool({"--signal", "noise", "--seconds", "36000", "--tail", "0", dir / "wet.wav"}, null, null);
+    std::vector<std::string> args = {"--signal", "noise", "--seconds", "36000", "--tail", "0", output};
+    args.insert(args.begin(), extra.begin(), extra.end());
+    const pid_t child = startTool(args, null, errors);
     close(null);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string partial;
@@ -632,13 +634,97 @@ TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
     while (fs::exists(dir / partial) && fs::file_size(dir / partial) < 100000 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(child, SIGINT);
+    return child;
+}
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    bool oldOutput;
+};
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupt, SaysSoLeavesNoTemporaryFileAndTheOldOutput)
+{
+    const InterruptCase& c = GetParam();
+    TempDir dir;
+    if (c.oldOutput) writeText(dir / "wet.wav", "the old output");
+    const std::string errors = dir.path + ".err";
+    const int errorsFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = renderUntilUnderWay(dir, dir / "wet.wav", errorsFd);
+    close(errorsFd);
+    kill(child, c.signal);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(slurp(errors), "mistvale-render: interrupted; " + dir / "wet.wav" +
+                                 (c.oldOutput ? " was left as it was\n" : " was not written\n"));
+    unlink(errors.c_str());
+    if (c.oldOutput) {
+        EXPECT_EQ(dir.names(), std::set<std::string>{"wet.wav"});
+        EXPECT_EQ(slurp(dir / "wet.wav"), "the old output");
+    } else {
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
+                         testing::Values(InterruptCase{"sigint_over_an_old_output", SIGINT, true},
+                                         InterruptCase{"sigterm_over_an_old_output", SIGTERM, true},
+                                         InterruptCase{"sighup_with_no_old_output", SIGHUP, false}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+// Killed outright, a run leaves its temporary file; the next run for the same output removes it.
+TEST(Leftover, OfAKilledRunIsRemovedByTheNext)
+{
+    TempDir dir;
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = renderUntilUnderWay(dir, dir / "wet.wav", null);
+    close(null);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string leftover = partialIn(dir);
+    ASSERT_FALSE(leftover.empty());
+    EXPECT_NE(leftover.find(".wet.wav.partial-" + std::to_string(child) + "-"), std::string::npos) << leftover;
+    const ToolRun run = runTool({"--signal", "noise", "--seconds", "0.1", "--tail", "0", dir / "wet.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.names(), std::set<std::string>{"wet.wav"});
-    EXPECT_EQ(slurp(dir / "wet.wav"), "the old output");
+}
+
+// gnuplot (here a stand-in that only waits) ends with the tool, even when the tool is killed
+// outright and can do nothing about it.
+TEST(Plotter, EndsWithTheKilledTool)
+{
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    writeText(dir / "bin/gnuplot", "#!/bin/sh\necho $$ > \"$PLOT_PID\"\nexec sleep 60\n");
+    chmod((dir / "bin/gnuplot").c_str(), 0755);
+    const std::string pidFile = dir / "gnuplot.pid";
+    const std::vector<std::string> environment = {"PATH=" + dir / "bin" + ":/usr/bin:/bin", "PLOT_PID=" + pidFile};
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t tool = startTool({"--impulse", "--plot", dir / "ir.png", dir / "ir.wav"}, null, null, environment);
+    close(null);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slurp(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string pidText = slurp(pidFile);
+    ASSERT_FALSE(pidText.empty()) << "the tool started no gnuplot";
+    const pid_t plotter = static_cast<pid_t>(std::stol(pidText));
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    // Gone, or a zombie waiting for whoever adopted it.
+    auto running = [&] {
+        const std::string stat = slurp("/proc/" + std::to_string(plotter) + "/stat");
+        const auto close = stat.rfind(')');
+        return !stat.empty() && close != std::string::npos && stat.substr(close + 2, 1) != "Z";
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "gnuplot " << plotter << " outlived the tool";
+    if (running()) kill(plotter, SIGKILL);
 }
 
 // Reads what arrives on `fd` within `wait`, or until `enough` says stop.
@@ -674,12 +760,22 @@ TEST(Progress, ABarOnATerminalUnlessQuiet)
         const std::string seen = readFor(terminal, std::chrono::milliseconds(quiet ? 2500 : 20000),
                                          [](const std::string& s) { return s.find("%") != std::string::npos; });
         kill(child, SIGINT);
+        // The bar's line is ended, not wiped, and the interrupt said on a line of its own.
+        const std::string after = readFor(terminal, std::chrono::milliseconds(5000), [](const std::string& s) {
+            return s.find("interrupted; ") != std::string::npos && s.back() == '\n';
+        });
         waitpid(child, nullptr, 0);
         close(terminal);
-        if (quiet)
+        if (quiet) {
             EXPECT_EQ(seen, "");
-        else
+            EXPECT_EQ(after, "mistvale-render: interrupted; " + dir / "wet.wav" + " was not written\r\n");
+        } else {
             EXPECT_NE(seen.find("] "), std::string::npos) << seen;
+            const auto message = after.find("mistvale-render: interrupted; ");
+            ASSERT_NE(message, std::string::npos) << after;
+            EXPECT_EQ(after.substr(message - 2, 2), "\r\n") << after;
+            EXPECT_EQ(after.find("\033[K", message), std::string::npos) << "the bar drawn again after the message";
+        }
     }
 }
 
