@@ -22,9 +22,9 @@ constexpr FactoryPreset kFactoryPresets[] = {
     {"Plate", "bright and wide, for snares and vocals", {0.45f, 1.0f, 0.8f, 1.0f, 0.5f}},
     {"Hall", "a full concert hall, even across the spectrum", {0.6f, 1.0f, 0.6f, 0.0f, 0.4f}},
     {"Vault", "dark and grainy: the network at half its rate", {0.5f, 0.5f, 0.3f, 0.0f, 0.5f}},
-    {"Crypt", "darker still, a slow and muffled stone space", {0.5f, 0.4f, 0.25f, 0.5f, 0.5f}},
+    {"Crypt", "darker still, a slow and muffled stone space", {0.5f, 0.4f, 0.25f, 0.75f, 0.5f}},
     {"Cathedral", "a long, warm decay for pads and choirs", {0.75f, 0.6f, 0.5f, 0.0f, 0.5f}},
-    {"Bloom", "the longest: a bright, wide wash that rings on", {0.82f, 1.0f, 1.0f, 1.0f, 1.0f}},
+    {"Bloom", "the longest: a bright, wide wash that rings on", {0.84f, 1.0f, 1.0f, 1.0f, 1.0f}},
 };
 
 constexpr int kFactoryPresetCount = static_cast<int>(std::size(kFactoryPresets));

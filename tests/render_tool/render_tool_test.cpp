@@ -643,6 +643,11 @@ struct InterruptCase {
     bool oldOutput;
 };
 
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Interrupt : public testing::TestWithParam<InterruptCase> {};
 
 TEST_P(Interrupt, SaysSoLeavesNoTemporaryFileAndTheOldOutput)
