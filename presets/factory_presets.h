@@ -20,7 +20,7 @@ constexpr FactoryPreset kFactoryPresets[] = {
     {"Booth", "the shortest decay: a small, dry, narrow space for speech", {0.0f, 1.0f, 1.0f, 0.5f, 0.35f}},
     {"Room", "a soft-edged room for voices and acoustic instruments", {0.2f, 1.0f, 0.5f, 0.25f, 0.35f}},
     {"Plate", "bright and wide, for snares and vocals", {0.45f, 1.0f, 0.8f, 1.0f, 0.5f}},
-    {"Hall", "a full concert hall, even across the spectrum", {0.6f, 1.0f, 0.6f, 0.0f, 0.4f}},
+    {"Hall", "a full concert hall, its decay even across the octaves", {0.6f, 1.0f, 0.6f, 0.0f, 0.4f}},
     {"Vault", "dark and grainy: the network at half its rate", {0.5f, 0.5f, 0.3f, 0.0f, 0.5f}},
     {"Crypt", "darker still, a slow and muffled stone space", {0.5f, 0.4f, 0.25f, 0.75f, 0.5f}},
     {"Cathedral", "a long, warm decay for pads and choirs", {0.75f, 0.6f, 0.5f, 0.0f, 0.5f}},

@@ -26,11 +26,6 @@ struct ContainerCase {
     bool decodedOnly;  // Ogg: the stream's serial number comes from the clock; compare samples
 };
 
-void PrintTo(const ContainerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 Audio readRawFloat(const std::string& path, int rate)
 {
     SF_INFO info{};
@@ -111,7 +106,9 @@ TEST(Containers, EachIsWrittenReadBackAndTheSameBytesASecondLater)
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string first = dir / "first" + "/" + c.file, second = dir / "second" + "/" + c.file;
         const Audio out = c.major ? readAudio(first) : readRawFloat(first, 48000);
-        if (c.major) EXPECT_EQ(majorOf(first), c.major);
+        if (c.major) {
+            EXPECT_EQ(majorOf(first), c.major);
+        }
         EXPECT_EQ(out.rate, 48000);
         if (c.exact) {
             expectSameSamples(out, host);
@@ -160,7 +157,9 @@ TEST_P(SizeLimit, StopsA32BitContainerAndKeepsTheOldOutput)
     } else {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(readAudio(dir / c.file).frames(), 44100u);
-        if (std::string(c.file) == "wet.wav") EXPECT_EQ(slurp(dir / c.file).substr(0, 4), "RIFF");
+        if (std::string(c.file) == "wet.wav") {
+            EXPECT_EQ(slurp(dir / c.file).substr(0, 4), "RIFF");
+        }
     }
 }
 
@@ -206,7 +205,9 @@ TEST_P(OutputThroughLinks, TheLinkStaysAndItsFileGetsTheAudioWithItsMode)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(dir / "wet.wav"));
     EXPECT_EQ(readAudio(dir / "takes/target.wav").frames(), 4410u);
-    if (c.targetExists) EXPECT_EQ(modeOf(dir / "takes/target.wav"), 0640u);
+    if (c.targetExists) {
+        EXPECT_EQ(modeOf(dir / "takes/target.wav"), 0640u);
+    }
     EXPECT_EQ(dir.names(), (c.chain ? std::set<std::string>{"middle.wav", "takes", "wet.wav"}
                                     : std::set<std::string>{"takes", "wet.wav"}));
     EXPECT_EQ(fs::directory_iterator(dir / "takes")->path().filename(), "target.wav");
