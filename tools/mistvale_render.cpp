@@ -423,9 +423,11 @@ std::string baseName(const std::string& path)
 std::vector<RenderTask> batchTasks(const Settings& s, SampleFormat bits, std::uint64_t testLimit)
 {
     const std::string folder = *s.outputDir;
+    // Made if missing (its parent must exist): a batch's folder is often new.
     struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        fail(folder + ": is not a folder (make it first)");
+    if (stat(folder.c_str(), &status) != 0 && mkdir(folder.c_str(), 0777) != 0)
+        fail("cannot make the folder " + folder + ": " + std::strerror(errno));
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) fail(folder + ": is not a folder");
     std::vector<RenderTask> tasks;
     std::set<std::string> outputs;
     for (const std::string& input : s.files) {

@@ -77,7 +77,6 @@ TEST(Batch, AFailingFileIsNamedAndTheOthersAreRendered)
     writeFloatFile(dir / "a.wav", testInput(2205, 44100, 2));
     writeText(dir / "broken.wav", "not audio at all\n");
     writeFloatFile(dir / "c.aiff", testInput(2205, 48000, 1), SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
-    fs::create_directories(dir / "out");
     const ToolRun run = runTool({"--tail", "0.1", "--type", "flac", "--jobs", "2", "-o", dir / "out", dir / "a.wav",
                                  dir / "broken.wav", dir / "c.aiff"});
     EXPECT_EQ(run.status, 1);

@@ -552,7 +552,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--normalize", "--peak", "1", "@dry.wav", "@wet.wav"},
                  "--peak 1 is outside -100 to 0"},
         BadInput{"jobs_without_batch", nullptr, {"--jobs", "2", "@dry.wav", "@wet.wav"}, "add -o DIR"},
-        BadInput{"batch_folder_missing", nullptr, {"-o", "@gone", "@dry.wav"}, "is not a folder"},
+        BadInput{"batch_folder_beyond_a_missing_one",
+                 nullptr,
+                 {"-o", "@gone/deeper", "@dry.wav"},
+                 "cannot make the folder"},
+        BadInput{"batch_folder_is_a_file", nullptr, {"-o", "@wet.wav", "@dry.wav"}, "wet.wav: is not a folder"},
         BadInput{"batch_names_collide",
                  [](const TempDir& d) {
                      fs::create_directories(d / "a");
