@@ -65,6 +65,8 @@ std::string Progress::text() const
         std::snprintf(head, sizeof head, "[%s] %zu/%zu files", bar.c_str(), done, files);
     else if (inputSeconds > 0.0 && input < inputSeconds)
         std::snprintf(head, sizeof head, "[%s] %3d%%", bar.c_str(), static_cast<int>(part * 100.0));
+    else if (tailOfRunning.load() == 0)  // a stream of unknown length: how much of it so far
+        std::snprintf(head, sizeof head, "[%s] %.1f s in", bar.c_str(), input);
     else
         std::snprintf(head, sizeof head, "[%s] tail %.1f s", bar.c_str(),
                       static_cast<double>(tailOfRunning.load()) * 1e-6);
