@@ -66,3 +66,12 @@ const char* PluginLibrary::entryName() const
     }
     return nullptr;
 }
+
+void* PluginLibrary::symbol(const char* name) const
+{
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}

@@ -21,6 +21,8 @@ public:
     PluginEntryProc entryPoint(const char* name) const;
     // The first of those two names the library exports, as hosts look for them; null if neither.
     const char* entryName() const;
+    // Any exported symbol by name (a data record such as CLAP's clap_entry); null if absent.
+    void* symbol(const char* name) const;
 
 private:
     explicit PluginLibrary(void* handle) : handle(handle) {}
