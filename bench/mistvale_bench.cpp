@@ -3,17 +3,18 @@
 // few "Derez" settings, and one network step alone. Every contender runs in the same process,
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
-//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...
+//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--clap PATH] [--peer PATH]...
 //                  [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
-// callgrind) and prints no timing. --baseline times another build of the plug-in (an earlier
-// revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
-// costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
-// for bench/run.sh to put into bench/README.md.
+// callgrind) and prints no timing. --clap is the CLAP build timed beside the VST 2.4 one. --baseline times another
+// build of the plug-in (an earlier revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame
+// and per-step costs against this build's in the same rounds. --summary writes the headline figures as "key value"
+// lines, for bench/run.sh to put into bench/README.md.
 
 #include "bench/bench_host.h"
+#include "bench/clap_contender.h"
 #include "bench/interleaved_timer.h"
 #include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
@@ -34,6 +35,9 @@
 
 #ifndef MISTVALE_PLUGIN_PATH
 #define MISTVALE_PLUGIN_PATH "mistvale.so"
+#endif
+#ifndef MISTVALE_CLAP_PATH
+#define MISTVALE_CLAP_PATH "mistvale.clap"
 #endif
 
 namespace {
@@ -171,6 +175,7 @@ struct Options {
     double seconds = 1.0;
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
+    std::string clap = MISTVALE_CLAP_PATH;
     std::vector<std::string> peers;
     bool peersGiven = false;
     bool noPeers = false;
@@ -185,7 +190,7 @@ struct Options {
 {
     std::fprintf(
         stderr,
-        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--peer PATH]...\n"
+        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--clap PATH] [--peer PATH]...\n"
         "                      [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
@@ -207,6 +212,8 @@ Options parseOptions(int argc, char** argv)
             o.warmup = std::atof(value().c_str());
         else if (a == "--plugin")
             o.plugin = value();
+        else if (a == "--clap")
+            o.clap = value();
         else if (a == "--peer") {
             o.peers.push_back(value());
             o.peersGiven = true;
@@ -433,6 +440,13 @@ int main(int argc, char** argv)
         contenders.push_back(
             {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
     }
+    // The CLAP build beside the VST 2.4 one, in the same rounds.
+    std::unique_ptr<ClapContenders> clap = ClapContenders::open(options.clap, input, &error);
+    if (!clap) {
+        std::fprintf(stderr, "cannot open the CLAP %s: %s\n", options.clap.c_str(), error.c_str());
+        return 1;
+    }
+    clap->addTo(contenders);
     for (std::size_t p = 0; p < peers.size(); ++p)
         addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
@@ -516,6 +530,8 @@ int main(int argc, char** argv)
         {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float"},
         {"32-frame / 512-frame blocks", "block-32", "plugin-float"},
         {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
+        {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
+        {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
     };
     for (const auto& r : ratios)
         printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));

@@ -31,6 +31,7 @@ public:
     std::atomic<bool> onAudioThread{true};
 
     // What the plug-in asked for.
+    std::atomic<int> extensionQueries{0};
     std::atomic<int> valueRescans{0};  // rescan with CLAP_PARAM_RESCAN_VALUES among the flags
     std::atomic<int> otherRescans{0};  // any other rescan
     std::atomic<int> tailChanges{0};

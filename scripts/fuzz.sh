@@ -10,7 +10,7 @@ root=$PWD
 seconds=${1:-${FUZZ_SECONDS:-60}}
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: seconds must be a positive whole number, not '$seconds'" >&2; exit 2; }
 jobs=${JOBS:-$(nproc)}
-targets=(dispatcher chunk processing)
+targets=(dispatcher chunk processing clap)
 
 bash scripts/setup.sh build sanitizers
 

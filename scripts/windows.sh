@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows plug-ins: cross-compiled with Debian's mingw-w64, checked, and tested under wine.
 #   windows.sh [i686|x86_64|all]     (default: all)
-# i686 builds build-win32/ and x86_64 build-win64/: mistvale.dll and its tests. For each, the
-# DLL's export and import tables are checked and a second build elsewhere must give the same
-# bytes; then the whole test suite runs under wine in a throw-away prefix.
+# i686 builds build-win32/ and x86_64 build-win64/: mistvale.dll, mistvale.clap and their tests.
+# For each, the files' export and import tables are checked and a second build elsewhere must
+# give the same bytes; then the whole test suite runs under wine in a throw-away prefix.
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,20 +45,56 @@ check_tables() {
     log "$dll: exports VSTPluginMain = main, imports $imports, no time stamp"
 }
 
-# The DLL alone, built again in another directory, must come out byte for byte the same.
+# Exactly the data symbol clap_entry, in a section that holds no code; imports and time stamp as
+# the VST DLL's.
+check_clap_tables() {
+    local triple=$1 clap=$2 table
+    table=$(TZ=UTC "$triple-objdump" -p "$clap")
+
+    local names
+    names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | paste -sd ' ')
+    [ "$names" = clap_entry ] || fail "$clap exports [$names], not clap_entry alone"
+
+    local rva base address holder="" idx name size vma rest
+    rva=$(sed -n '/^Export Address Table --/,/^$/p' <<<"$table" |
+        sed -n 's/.*+base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA.*/\1/p')
+    base=$(sed -n 's/^ImageBase[[:space:]]*//p' <<<"$table")
+    address=$((16#$rva + 16#$base))
+    while read -r idx name size vma rest; do
+        [[ "$idx" =~ ^[0-9]+$ ]] || continue
+        if ((address >= 16#$vma && address < 16#$vma + 16#$size)); then holder=$name; fi
+    done < <("$triple-objdump" -h "$clap")
+    [ -n "$holder" ] || fail "$clap: clap_entry lies in no section"
+    "$triple-objdump" -h "$clap" | grep -A1 -F " $holder " | tail -n 1 | grep -qv CODE ||
+        fail "$clap: clap_entry lies in $holder, a code section: it must be the data record"
+
+    local imports
+    imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$table" | sort | paste -sd ' ')
+    [ "$imports" = "KERNEL32.dll msvcrt.dll" ] || fail "$clap imports $imports"
+
+    grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' <<<"$table" &&
+        grep -q '^Time/Date stamp[[:space:]]*0$' <<<"$table" || fail "$clap carries a time stamp"
+    log "$clap: exports the data clap_entry (in $holder), imports $imports, no time stamp"
+}
+
+# The plug-in files alone, built again in another directory, must come out byte for byte the same.
 check_reproducible() {
     local toolchain=$1 dll=$2 again
     again=$(mktemp -d)
     cmake -S "$root" -B "$again" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DMISTVALE_TESTS=OFF >"$again/configure.log" 2>&1 &&
-        cmake --build "$again" -j"$jobs" --target mistvale >"$again/build.log" 2>&1 ||
+        cmake --build "$again" -j"$jobs" --target mistvale mistvale_clap >"$again/build.log" 2>&1 ||
         { cat "$again"/*.log >&2; rm -rf "$again"; fail "the second build failed"; }
-    if ! cmp -s "$dll" "$again/mistvale.dll"; then
-        rm -rf "$again"
-        fail "$dll is not reproducible: a second build differs"
-    fi
+    local file
+    for file in mistvale.dll mistvale.clap; do
+        if ! cmp -s "$(dirname "$dll")/$file" "$again/$file"; then
+            rm -rf "$again"
+            fail "$(dirname "$dll")/$file is not reproducible: a second build differs"
+        fi
+    done
     rm -rf "$again"
-    log "$dll: a second build is byte-identical"
+    log "$dll, mistvale.clap: a second build is byte-identical"
 }
 
 # The test suite under wine, in a prefix of its own that goes away afterwards. The wineserver and
@@ -94,6 +130,7 @@ build_target() {
     local built=$SECONDS
 
     check_tables "$triple" "$root/$dir/mistvale.dll"
+    check_clap_tables "$triple" "$root/$dir/mistvale.clap"
     check_reproducible "$toolchain" "$root/$dir/mistvale.dll"
     local checked=$SECONDS
 
