@@ -8,10 +8,11 @@
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
-// callgrind) and prints no timing. --clap is the CLAP build timed beside the VST 2.4 one. --baseline times another
-// build of the plug-in (an earlier revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame
-// and per-step costs against this build's in the same rounds. --summary writes the headline figures as "key value"
-// lines, for bench/run.sh to put into bench/README.md.
+// callgrind) and prints no timing. --baseline times another build of the plug-in (an earlier
+// revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
+// costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
+// for bench/run.sh to put into bench/README.md.
+// --clap is the CLAP build timed beside the VST 2.4 plug-in.
 
 #include "bench/bench_host.h"
 #include "bench/clap_contender.h"

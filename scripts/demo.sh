@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)" --target mistvale mistvale-render install-user
+cmake --build build -j"$(nproc)" --target mistvale mistvale_clap mistvale-render install-user
 
 installed="$HOME/.vst/mistvale.so"
 echo "Installed $installed"
+echo "Installed $HOME/.clap/mistvale.clap (CLAP hosts also search /usr/lib/clap and CLAP_PATH)"
 tool=build/mistvale-render
 "$tool" --plugin "$installed" --info
 
