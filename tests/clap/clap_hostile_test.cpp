@@ -240,7 +240,8 @@ TEST(ClapHostile, NullAndForeignRecordsAreRefused)
     clap_audio_port_info port;
     double value = 0;
     char text[32];
-    for (const clap_plugin* bad : {static_cast<const clap_plugin*>(nullptr), &foreign, &empty}) {
+    const clap_plugin* const refused[] = {nullptr, &foreign, &empty};
+    for (const clap_plugin* bad : refused) {
         EXPECT_FALSE(real->init(bad));
         EXPECT_FALSE(real->activate(bad, 44100, 1, 512));
         EXPECT_FALSE(real->start_processing(bad));

@@ -292,7 +292,9 @@ TEST(ClapLatencyAndTail, NoLatencyAndTheTailOfTheSettings)
             const std::uint64_t frames = tailLengthFrames(values, static_cast<float>(rate));
             const std::uint32_t expected = frames >= 2147483647u ? 2147483647u : static_cast<std::uint32_t>(frames);
             EXPECT_EQ(i->tail().get(i->plugin()), expected) << values[ParameterId::replace] << " at " << rate;
-            if (values[ParameterId::replace] == 1.0f) EXPECT_EQ(i->tail().get(i->plugin()), 2147483647u);
+            if (values[ParameterId::replace] == 1.0f) {
+                EXPECT_EQ(i->tail().get(i->plugin()), 2147483647u);
+            }
         }
     }
 }

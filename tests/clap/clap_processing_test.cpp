@@ -127,7 +127,7 @@ TYPED_TEST(ClapProcessing, EventsOutOfOrderOrPastTheBlockAreClampedNotSorted)
         const std::size_t at = block * 1024;
         Sample* inputs[] = {const_cast<Sample*>(in.left.data() + at), const_cast<Sample*>(in.right.data() + at)};
         Sample* outputs[] = {out.left.data() + at, out.right.data() + at};
-        ASSERT_EQ(clap->process<Sample>(inputs, outputs, 1024, events.list()), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ(clap->template process<Sample>(inputs, outputs, 1024, events.list()), CLAP_PROCESS_CONTINUE);
     }
     const std::vector<TimedChange> asApplied = {
         {300, 1, 0.4},  {300, 1, 0.7},  {300, 0, 0.85},  {1024, 2, 0.3}, {1024, 3, 0.5},
