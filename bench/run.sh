@@ -2,10 +2,10 @@
 # Builds and runs the benchmarks, then refreshes the results table in bench/README.md.
 #   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
 # 1. Linux: a Release build with the benchmarks (build-bench beside the sources), timed against the
-#    Dragonfly peers, and against the plug-in as revision MISTVALE_BENCH_BASELINE built it (by
-#    default the last one before the engine ran in lanes; empty for none), for the per-frame and
-#    per-step costs of this build against that one's in the same rounds; MISTVALE_BENCH_RUNS runs
-#    (3 by default), each figure the median over them.
+#    Dragonfly peers and, when MISTVALE_BENCH_BASELINE names a revision (none by default; e.g.
+#    3576178, the last one before the engine ran in lanes), against the plug-in as that revision
+#    built it, for the per-frame and per-step costs of this build against that one's in the same
+#    rounds; MISTVALE_BENCH_RUNS runs (3 by default), each figure the median over them.
 # 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
 # 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
@@ -36,7 +36,7 @@ cmake --build "$build" --target mistvale_bench -j "$jobs" >/dev/null
 
 listing=0
 case " $* " in *" --list "* | *" --profile "*) listing=1 ;; esac
-baseline_rev="${MISTVALE_BENCH_BASELINE-3576178}"
+baseline_rev="${MISTVALE_BENCH_BASELINE:-}"
 baseline_args=()
 if [ "$listing" = 1 ]; then baseline_rev=""; fi
 if [ -n "$baseline_rev" ]; then

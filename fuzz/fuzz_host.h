@@ -143,7 +143,7 @@ void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstI
     for (std::size_t i = 0; i < size && saneBlock; ++i)
         saneBlock = std::fabs(static_cast<double>(dryL[i])) <= 1.0 && std::fabs(static_cast<double>(dryR[i])) <= 1.0;
     if (!saneBlock) return;
-    const double dryGain = 1.0 - e->getParameter(e, 4);
+    const double dryGain = 1.0 - e->getParameter(e, indexOf(ParameterId::dryWet));
     for (std::size_t i = 0; i < size; ++i) {
         const double boundL = dryGain * std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
         const double boundR = dryGain * std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;

@@ -4,8 +4,8 @@
 #include "dsp/engine/dither.h"
 #include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
-#include "tests/engine_harness.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cfloat>
 #include <cmath>

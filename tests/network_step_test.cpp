@@ -1,5 +1,6 @@
 // The network on its own: routing, timing and the decay set by the feedback gain.
 #include "dsp/network/reverb_network.h"
+#include "tests/support/seeded_random.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -98,8 +99,8 @@ TEST(NetworkStep, ImpulseTimingsShowTheRouting)
 TEST(NetworkStep, SelfClosedGridsHearOnlyTheirOwnChannel)
 {
     auto network = clearedNetwork();
-    std::uint32_t lcg = 12345;
-    auto next = [&] { return ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 16777216.0 - 0.5; };
+    SeededRandom random(12345);
+    auto next = [&] { return 0.5 * random.uniform(); };
     for (int step = 0; step < 5000; ++step) {
         const Outputs out = stepOnce(*network, next(), 0.0, 0.0625);
         ASSERT_EQ(out.rowOutR, 0.0) << step;

@@ -1,8 +1,9 @@
 // The per-frame algorithm, driven directly on an engine state.
+#include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/dither.h"
 #include "dsp/engine/input_guard.h"
 #include "dsp/engine/spline.h"
-#include "tests/engine_harness.h"
+#include "tests/support/engine_harness.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,4 +188,57 @@ TEST(SampleLoop, EmptyAndNegativeBlocksTouchNothing)
         runSampleLoop<float>(*engine, deriveBlockControls(kDefaultParameterValues, 44100), inputs, outputs, frames);
     EXPECT_EQ(sentinel, 42.0f);
     EXPECT_EQ(0, std::memcmp(copy.get(), engine.get(), sizeof(EngineState)));
+}
+
+// A host may hand over any count up to INT32_MAX: the chunks of the last stretch of such a block
+// end inside it and reach its end exactly, with no bound formed beyond it (which wrapped to
+// -2^31 for counts from 2,147,483,585 on and sent the loop 8 GiB before the buffers).
+TEST(SampleLoop, ChunksOfTheLongestBlocksEndInsideThem)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    for (const std::int32_t frames : {2147483585, 2147483600, kMax - 64, kMax - 1, kMax}) {
+        for (const std::int32_t chunk : {1, 2, 63, 64}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames in chunks of " + std::to_string(chunk));
+            std::int32_t start = (frames - 1) / chunk * chunk - 3 * chunk;  // a chunk start near the end
+            int chunks = 0;
+            while (start < frames) {
+                const std::int32_t end = chunkEnd(start, frames, chunk);
+                ASSERT_GT(end, start);
+                ASSERT_LE(end, frames);
+                ASSERT_LE(end - start, chunk);
+                start = end;
+                ++chunks;
+            }
+            EXPECT_EQ(start, frames);
+            EXPECT_EQ(chunks, 4);
+        }
+    }
+}
+
+// Nothing audible lies below the smallest normal float: the float path flushes a result that
+// would be subnormal to a zero of its sign. "Wider" just above 0 on a fresh instance fed silence
+// gives such results (the left channel takes w x colOutL while rowOutL is still zero); the double
+// path's values there are far above the smallest normal double, and it never gives a subnormal.
+TEST(SampleLoop, NoSubnormalSampleLeavesEitherPath)
+{
+    for (const float wider : {1e-28f, 1e-30f, 1e-36f, std::numeric_limits<float>::denorm_min()}) {
+        SCOPED_TRACE(wider);
+        ParameterValues p = kDefaultParameterValues;
+        p[ParameterId::wider] = wider;
+        const Stereo<float> floats = processBlock(*seededEngine(11, 12), p, 44100, Stereo<float>(8192));
+        const Stereo<double> doubles = processBlock(*seededEngine(11, 12), p, 44100, Stereo<double>(8192));
+        int flushed = 0;
+        for (const auto* channel : {&floats.left, &floats.right})
+            for (float v : *channel) {
+                ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << v;
+                flushed += v == 0.0f;
+            }
+        for (const auto* channel : {&doubles.left, &doubles.right})
+            for (double v : *channel) {
+                ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << v;
+            }
+        if (wider >= 1e-36f) {
+            EXPECT_GT(flushed, 0);  // the case this guards against does occur
+        }
+    }
 }

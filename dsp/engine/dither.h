@@ -5,6 +5,8 @@
 
 #include "dsp/engine/noise.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -48,5 +50,6 @@ inline float ditherToFloat(double out, std::uint32_t& state)
     advanceNoise(state);
     const double noise = (static_cast<double>(state) - kNoiseCentre) * kNoiseScale;
     const double dither = powerOfTwo(exponent + kDitherExponentOffset) * noise;
-    return static_cast<float>(dither + out);
+    const float rounded = static_cast<float>(dither + out);
+    return std::fabs(rounded) < FLT_MIN ? std::copysign(0.0f, rounded) : rounded;  // no subnormal leaves
 }

@@ -1,5 +1,6 @@
 #include "dsp/engine/sample_loop.h"
 
+#include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/stereo_lanes.h"
 #include "dsp/network/exact_arithmetic.h"
 #include "dsp/network/tail_shaping.h"
@@ -129,8 +130,8 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
 
     Chunk chunk;
-    for (std::int32_t start = 0; start < sampleFrames; start += chunkFrames) {
-        const std::int32_t end = std::min(sampleFrames, start + chunkFrames);
+    for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
+        end = chunkEnd(start, sampleFrames, chunkFrames);
 
         // Guard and gather; the noise states advance here, once per frame, after the guard read them.
         int steps = 0;

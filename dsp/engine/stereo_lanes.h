@@ -127,6 +127,17 @@ inline Pair ditherScale(Pair rounded)
     return _mm_or_pd(below, _mm_and_pd(_mm_cmpeq_pd(rounded, _mm_setzero_pd()), kZeroPower));
 }
 
+// A float that is subnormal becomes a zero of its sign; every other float stays as it is.
+// Nothing audible lies below the smallest normal float, and a subnormal sample would slow down
+// the next plug-in of a host's chain wherever that one does not flush them itself.
+inline __m128 flushSubnormals(__m128 samples)
+{
+    const __m128i bits = _mm_castps_si128(samples);
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i subnormal = _mm_cmplt_epi32(magnitude, _mm_set1_epi32(0x00800000));  // zero too: no change
+    return _mm_castsi128_ps(_mm_andnot_si128(_mm_and_si128(subnormal, magnitude), bits));
+}
+
 // Both channels dithered and rounded, in the two low lanes, with the noise states already
 // advanced for this frame (as Noise::plusTwo52 gives them).
 inline __m128 ditherToFloat(Pair out, Pair advancedPlusTwo52)
@@ -134,7 +145,7 @@ inline __m128 ditherToFloat(Pair out, Pair advancedPlusTwo52)
     constexpr Pair kCentreOffset = constant(0x1p52 + kNoiseCentre), kScale = constant(kNoiseScale);
     const Pair scale = ditherScale(_mm_cvtps_pd(_mm_cvtpd_ps(out)));
     const Pair centred = (advancedPlusTwo52 - kCentreOffset) * kScale;
-    return _mm_cvtpd_ps(scale * centred + out);
+    return flushSubnormals(_mm_cvtpd_ps(scale * centred + out));
 }
 
 }  // namespace lanes

@@ -23,7 +23,7 @@ public:
     virtual void suspend() {}
     virtual void resume() {}
     virtual void setSampleRate(float newRate) { sampleRate.store(newRate, std::memory_order_relaxed); }
-    virtual void setBlockSize(VstInt32 newSize) { blockSize = newSize; }
+    virtual void setBlockSize(VstInt32 /*newSize*/) {}
 
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
     virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, VstInt32 /*sampleFrames*/) {}
@@ -44,7 +44,6 @@ public:
     virtual VstInt32 setChunk(void* /*data*/, VstInt32 /*byteSize*/, bool /*isPreset*/) { return 0; }
 
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
-    VstInt32 getBlockSize() const { return blockSize; }
 
     // Writes `value` into `text` in at most `maxLen` characters plus a terminating zero. Values in
     // [0, 1] show as one digit, a point and six decimals, cut (not rounded) from the exact value.
@@ -66,7 +65,6 @@ protected:
     // parameters, so a host that changes it while processing is no data race.
     std::atomic<float> sampleRate{44100.0f};
     static_assert(std::atomic<float>::is_always_lock_free, "the sample rate must never take a lock");
-    VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;
     VstInt32 curProgram = 0;

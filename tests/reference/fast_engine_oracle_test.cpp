@@ -2,8 +2,8 @@
 // block sizes, parameter changes between blocks (out-of-range values and NaN included), several
 // sample rates, both paths in turn on one state, and input that mixes noise with silence,
 // near-silent values, NaN, infinities and huge values. Buffers are separate, in place or crossed.
-#include "tests/engine_harness.h"
 #include "tests/reference/reference_engine.h"
+#include "tests/support/engine_harness.h"
 
 #include <cmath>
 #include <cstring>
