@@ -1,8 +1,8 @@
 // Every heap allocation of this process, the plug-in's included, is counted (allocation_counter.h):
 // the audio thread's calls take nothing, activation sets aside what the fades need, and
 // destroying an instance gives everything back.
-#include "tests/allocation_counter.h"
 #include "tests/clap/clap_plugin_under_test.h"
+#include "tests/support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "host/clap_events.h"
 #include "host/clap_module.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cstdint>
 #include <memory>
