@@ -5,6 +5,7 @@
 #include "formats/common/tail_length.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -307,14 +308,20 @@ TEST(ClapLatencyAndTail, TheHostHearsOfATailThatChangesWithTheSettings)
     const Stereo<float> in = noise<float>(512, 1);
     runClap(*instance, in);
     EXPECT_EQ(host.tailChanges.load(), 0);
-    const std::uint32_t before = instance->tail().get(instance->plugin());
-    runClap(*instance, in, {512}, {{100, 0, 0.9}});
-    EXPECT_EQ(host.tailChanges.load(), 1);
-    EXPECT_NE(instance->tail().get(instance->plugin()), before);
-    runClap(*instance, in, {512}, {{10, 0, 0.9}});  // the same value again
-    runClap(*instance, in, {512}, {{10, 4, 0.3}});  // Dry/Wet: the network's tail stays
-    EXPECT_EQ(host.tailChanges.load(), 1);
-    runClap(*instance, in, {512}, {{0, 0, 1.0}});
-    EXPECT_EQ(host.tailChanges.load(), 2);
-    EXPECT_EQ(instance->tail().get(instance->plugin()), 2147483647u);
+    ParameterValues values = kDefaultParameterValues;
+    int told = 0;
+    const TimedChange changes[] = {
+        {100, 0, 0.9}, {10, 0, 0.9}, {10, 3, 0.3}, {300, 1, 0.5}, {0, 4, 0.5}, {0, 0, 1.0}, {0, 0, 0.2},
+    };
+    for (const TimedChange& change : changes) {
+        SCOPED_TRACE("id " + std::to_string(change.id) + " to " + std::to_string(change.value));
+        const std::uint64_t before = tailLengthFrames(values, 48000);
+        values[change.id] = static_cast<float>(change.value);
+        const std::uint64_t after = tailLengthFrames(values, 48000);
+        if (std::min<std::uint64_t>(after, 2147483647u) != std::min<std::uint64_t>(before, 2147483647u)) ++told;
+        runClap(*instance, in, {512}, {change});
+        EXPECT_EQ(host.tailChanges.load(), told);
+        EXPECT_EQ(instance->tail().get(instance->plugin()), std::min<std::uint64_t>(after, 2147483647u));
+    }
+    EXPECT_GE(told, 3);  // Replace 0.9, 1 and 0.2 change it
 }
