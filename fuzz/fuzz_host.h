@@ -4,11 +4,10 @@
 // finite output no louder than the dry signal plus the saturation ceiling.
 #pragma once
 
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
 #include "formats/vst2/aeffect.h"
 #include "formats/vst2/create_effect_instance.h"
+#include "tests/support/output_bounds.h"
 
 #include <cmath>
 #include <cstdint>

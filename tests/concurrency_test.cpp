@@ -3,8 +3,7 @@
 // restores the state, renames the program and changes the sample rate. Hosts serialise the
 // dispatcher per instance, so only the UI thread calls it. Built with ThreadSanitizer, any data
 // race between the two is a report that fails the run; in any build the sound stays bounded.
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
+#include "tests/support/output_bounds.h"
 #include "tests/support/plugin_under_test.h"
 #include "tests/support/seeded_random.h"
 

@@ -1,5 +1,6 @@
 // The network on its own: routing, timing and the decay set by the feedback gain.
 #include "dsp/network/reverb_network.h"
+#include "tests/support/grid_cells.h"
 #include "tests/support/seeded_random.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
     EXPECT_EQ(out.colOutL, 0.0);
     EXPECT_EQ(out.colOutR, 0.0);
     // Written at position 1, before the cursors moved on to 2; lane 0 is the left-fed grid.
-    auto at = [&](Line line) { return network->cellAt(cellOffset(lineStart[line] + 1)); };
+    auto at = [&](Line line) { return cellAt(*network, cellOffset(lineStart[line] + 1)); };
     for (Line line : {A, B, C, D}) {
         EXPECT_EQ(at(line).row[0], 0.75);
         EXPECT_EQ(at(line).row[1], -0.25);

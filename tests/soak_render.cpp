@@ -4,10 +4,9 @@
 // its second; every output sample must be finite, within the saturation ceiling and never
 // subnormal, and the process's memory must not grow. Not part of the test run: scripts/soak.sh.
 //   mistvale_soak [MINUTES]      minutes of audio per setting and path (default 60)
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
 #include "host/hosted_effect.h"
+#include "tests/support/output_bounds.h"
 #include "tests/support/seeded_random.h"
 
 #include <chrono>

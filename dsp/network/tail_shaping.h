@@ -47,14 +47,6 @@ inline Pair saturate(Pair v)
            x11 * splat(kUndecic);
 }
 
-inline double saturate(double v)
-{
-    return leftLane(saturate(splat(v)));
-}
-
-// The largest magnitude saturate gives: its value at the clamp bound.
-constexpr double kSaturationCeiling = 1.2211401514585818;
-
 inline Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
 {
     const Pair first = _mm_move_sd(o.column, o.row);   // rowOutL, colOutR
