@@ -79,7 +79,7 @@ std::int64_t CLAP_ABI MemoryIStream::read(const clap_istream* stream, void* buff
     if (self.failAtCall >= 0 && call >= self.failAtCall) return -1;
     const std::size_t given = static_cast<std::size_t>(
         std::min<std::uint64_t>({size, self.chunk, static_cast<std::uint64_t>(self.bytes.size() - self.at)}));
-    std::memcpy(buffer, self.bytes.data() + self.at, given);
+    if (given > 0) std::memcpy(buffer, self.bytes.data() + self.at, given);
     self.at += given;
     return static_cast<std::int64_t>(given) + (self.overclaim && given > 0 ? 1 : 0);
 }
