@@ -3,7 +3,6 @@
 #include "formats/clap/descriptor.h"
 #include "formats/clap/extensions.h"
 #include "formats/clap/parameter_events.h"
-#include "formats/common/tail_length.h"
 
 #include <cmath>
 #include <cstring>
