@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
 # (real host scanners and valgrind among them), the format check, the Linux tests again under
-# ASan and UBSan, the thread tests (VST and CLAP) under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
+# ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
 # default 60), then the Windows DLLs' tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
