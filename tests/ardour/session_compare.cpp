@@ -18,8 +18,8 @@
 #include "dsp/engine/block_controls.h"
 #include "dsp/parameters.h"
 #include "host/hosted_effect.h"
+#include "tests/support/audio_file.h"
 #include "tests/support/seeded_random.h"
-#include "tests/support/wav_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,14 +58,15 @@ bool fail(const std::string& message)
 
 bool readStereo(const std::string& path, Audio& audio)
 {
-    StereoFile file;
+    AudioFile file;
     std::string error;
-    if (!readStereoFile(path, file, error)) return fail(error);
-    if (file.audio.frames() > kMaxFrames || file.rate <= 0)
+    if (!readAudioFile(path, file, error)) return fail(error);
+    if (file.channels != 2 || file.frames() > kMaxFrames || file.rate <= 0)
         return fail(path + ": not a stereo file of at most " + std::to_string(kMaxFrames) + " frames");
+    const Stereo<float> samples = stereoFloats(file);
     audio.rate = file.rate;
-    audio.left = std::move(file.audio.left);
-    audio.right = std::move(file.audio.right);
+    audio.left = samples.left;
+    audio.right = samples.right;
     return true;
 }
 
@@ -75,7 +76,7 @@ bool writeStereo(const std::string& path, const Audio& audio)
     samples.left = audio.left;
     samples.right = audio.right;
     std::string error;
-    return writeStereoWav(path, samples, audio.rate, error) || fail(error);
+    return writeAudioFile(path, stereoFile(samples, audio.rate), error) || fail(error);
 }
 
 // 0.1 s of silence, then 0.5 s of different material on each side (decaying noise bursts on the

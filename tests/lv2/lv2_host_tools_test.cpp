@@ -2,7 +2,7 @@
 // parameter table, and lv2apply, a third-party host in a fresh process, renders a WAV file into
 // exactly what the VST effect's float path gives on the same input, settings and noise seeds.
 #include "tests/lv2/lv2_plugin_under_test.h"
-#include "tests/support/wav_file.h"
+#include "tests/support/audio_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +74,7 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
     append(in, impulse<float>(12000, 0.8, -0.5));
     append(in, Stereo<float>(24000));  // silence: the input guard and the dither draw noise
     std::string error;
-    ASSERT_TRUE(writeStereoWav(folder.path + "/in.wav", in, kRate, error)) << error;
+    ASSERT_TRUE(writeAudioFile(folder.path + "/in.wav", stereoFile(in, kRate), error)) << error;
 
     const struct {
         const char* name;
@@ -98,10 +98,11 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
         }
         command.push_back(kPluginUri);
         ASSERT_TRUE(runTool(bundleFolder(), command));
-        StereoFile out;
-        ASSERT_TRUE(readStereoFile(folder.path + "/out.wav", out, error)) << error;
+        AudioFile out;
+        ASSERT_TRUE(readAudioFile(folder.path + "/out.wav", out, error)) << error;
         ASSERT_EQ(out.rate, kRate);
-        const Stereo<float>& rendered = out.audio;
+        ASSERT_EQ(out.channels, 2);
+        const Stereo<float> rendered = stereoFloats(out);
         ASSERT_EQ(rendered.frames(), in.frames());
 
         EXPECT_TRUE(sameBits(rendered, vstFloatPath(1, kRate, values, in, 512)));
