@@ -83,9 +83,9 @@ const clap_output_events kDiscardingOutputEvents = {nullptr, pushNothing};
 const void* CLAP_ABI ClapHost::getExtension(const clap_host* host, const char* id)
 {
     if (!host) return nullptr;
-    ++of(host).extensionQueries;
+    ++hostOf(host).extensionQueries;
     if (!id) return nullptr;
-    const Offers& o = of(host).offers;
+    const Offers& o = hostOf(host).offers;
     if (o.threadCheck && std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &kThreadCheck;
     if (o.params && std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
     if (o.tail && std::strcmp(id, CLAP_EXT_TAIL) == 0) return &kTail;

@@ -25,6 +25,7 @@ public:
     ClapHost& operator=(const ClapHost&) = delete;
 
     const clap_host* record() const { return &host; }
+    const Offers offers;
 
     // What the thread check says of the calling thread.
     std::atomic<bool> onMainThread{true};
@@ -42,9 +43,7 @@ public:
     static const clap_output_events* discardingOutputEvents();
 
 private:
-    static ClapHost& of(const clap_host* host) { return *static_cast<ClapHost*>(host->host_data); }
     static const void* CLAP_ABI getExtension(const clap_host* host, const char* id);
 
-    Offers offers;
     clap_host host;
 };
