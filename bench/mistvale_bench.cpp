@@ -3,7 +3,8 @@
 // few "Derez" settings, and one network step alone. Every contender runs in the same process,
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
-//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--peer PATH]...
+//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--clap PATH]
+//                  [--peer PATH]...
 //                  [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
@@ -12,8 +13,10 @@
 // revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
 // costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
 // for bench/run.sh to put into bench/README.md.
+// --clap is the CLAP build timed beside the VST 2.4 plug-in.
 
 #include "bench/bench_host.h"
+#include "bench/clap_contender.h"
 #include "bench/interleaved_timer.h"
 #include "bench/vst3_contender.h"
 #include "dsp/engine/block_controls.h"
@@ -38,6 +41,9 @@
 #endif
 #ifndef MISTVALE_VST3_PATH
 #define MISTVALE_VST3_PATH "mistvale.vst3"
+#endif
+#ifndef MISTVALE_CLAP_PATH
+#define MISTVALE_CLAP_PATH "mistvale.clap"
 #endif
 
 namespace {
@@ -176,6 +182,7 @@ struct Options {
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
     std::string vst3 = MISTVALE_VST3_PATH;
+    std::string clap = MISTVALE_CLAP_PATH;
     std::vector<std::string> peers;
     bool peersGiven = false;
     bool noPeers = false;
@@ -190,8 +197,8 @@ struct Options {
 {
     std::fprintf(
         stderr,
-        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--peer "
-        "PATH]...\n"
+        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--clap "
+        "PATH] [--peer PATH]...\n"
         "                      [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
@@ -215,6 +222,8 @@ Options parseOptions(int argc, char** argv)
             o.plugin = value();
         else if (a == "--vst3")
             o.vst3 = value();
+        else if (a == "--clap")
+            o.clap = value();
         else if (a == "--peer") {
             o.peers.push_back(value());
             o.peersGiven = true;
@@ -446,6 +455,13 @@ int main(int argc, char** argv)
         contenders.push_back(
             {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
     }
+    // The CLAP build beside the VST 2.4 one, in the same rounds.
+    std::unique_ptr<ClapContenders> clap = ClapContenders::open(options.clap, input, &error);
+    if (!clap) {
+        std::fprintf(stderr, "cannot open the CLAP %s: %s\n", options.clap.c_str(), error.c_str());
+        return 1;
+    }
+    clap->addTo(contenders);
     for (std::size_t p = 0; p < peers.size(); ++p)
         addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
@@ -531,6 +547,8 @@ int main(int argc, char** argv)
         {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
         {"VST3 / VST 2.4 plug-in, float", "vst3-float", "plugin-float"},
         {"VST3 / VST 2.4 plug-in, double", "vst3-double", "plugin-double"},
+        {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
+        {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
     };
     for (const auto& r : ratios)
         printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));

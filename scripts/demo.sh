@@ -12,11 +12,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)" --target mistvale mistvale-render install-user
+cmake --build build -j"$(nproc)" --target mistvale mistvale_clap mistvale-render install-user
 
 installed="$HOME/.vst/mistvale.so"
 echo "Installed $installed, the LV2 bundle in $HOME/.lv2 and the factory presets in $HOME/.local/share/mistvale/presets"
 echo "Installed the VST3 bundle $HOME/.vst3/mistvale.vst3 (Contents/$(uname -m)-linux/mistvale.so)"
+echo "Installed $HOME/.clap/mistvale.clap (CLAP hosts also search /usr/lib/clap and CLAP_PATH)"
 
 if [ "$(id -u)" -eq 0 ]; then bin=/usr/local/bin; else bin="$HOME/.local/bin"; fi
 mkdir -p "$bin"

@@ -2,9 +2,10 @@
 # Loads the built plug-in in a real third-party host's headless scanner and checks what it found.
 #   host_scanner.sh ardour|qtractor PLUGIN.so
 #   host_scanner.sh ardour-vst3 BUNDLE.vst3
+#   host_scanner.sh qtractor-clap PLUGIN.clap
 # Exit 77 (skipped) when the scanner is not installed, except under CI, where that is a failure.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so | ardour-vst3 BUNDLE.vst3" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so | ardour-vst3 BUNDLE.vst3 | qtractor-clap PLUGIN.clap" >&2; exit 2; }
 host=$1
 plugin=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/ardour_tools.sh"
@@ -82,8 +83,26 @@ qtractor)
     if grep -q ",GUI," <<<",${flags:-},"; then echo "FAIL: GUI flag"; failed=1; fi
     [ "${id:-}" = 0x6d73616c ] || { echo "FAIL: id '${id:-}'"; failed=1; }
     ;;
+qtractor-clap)
+    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
+    [ -n "$scanner" ] || host_missing "qtractor scanner not installed (apt-get install --no-install-recommends qtractor)"
+    output=$(echo "CLAP:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
+    echo "$output"
+    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
+    # Type|name|audio in:out|note in:out|parameters in:out|flags|file|index|hash (new each run)
+    IFS='|' read -r type name audio notes params flags _file index _hash <<<"$line"
+    [ "${type:-}" = CLAP ] || { echo "FAIL: no CLAP line"; failed=1; }
+    [ "${name:-}" = Mistvale ] || { echo "FAIL: name '${name:-}'"; failed=1; }
+    [ "${audio:-}" = 2:2 ] || { echo "FAIL: audio '${audio:-}'"; failed=1; }
+    [ "${notes:-}" = 0:0 ] || { echo "FAIL: note ports '${notes:-}'"; failed=1; }
+    [ "${params:-}" = 6:0 ] || { echo "FAIL: parameters '${params:-}' (five and the bypass)"; failed=1; }
+    expect ",${flags:-}," ",EXT," "state flag"
+    expect ",${flags:-}," ",RT," "real-time flag"
+    if grep -q ",GUI," <<<",${flags:-},"; then echo "FAIL: GUI flag"; failed=1; fi
+    [ "${index:-}" = 0 ] || { echo "FAIL: index '${index:-}'"; failed=1; }
+    ;;
 *)
-    echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so | ardour-vst3 BUNDLE.vst3" >&2
+    echo "usage: host_scanner.sh ardour|qtractor PLUGIN.so | ardour-vst3 BUNDLE.vst3 | qtractor-clap PLUGIN.clap" >&2
     exit 2
     ;;
 esac
