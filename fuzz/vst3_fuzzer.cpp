@@ -7,6 +7,8 @@
 // its output must be bounded.
 #include "dsp/parameters.h"
 #include "formats/vst3/plugin_factory.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzzed_values.h"
 #include "host/vst3_host_objects.h"
 #include "tests/support/output_bounds.h"
 
@@ -24,14 +26,6 @@
 using namespace vst3;
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                         \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 constexpr ParamID kBypassId = 100;
 const Tuid kFaces[] = {FUnknown::iid,         IPluginBase::iid,     IComponent::iid,
@@ -227,17 +221,6 @@ void askTheController(Instance& instance, FuzzedDataProvider& data)
         break;
     default: instance.processor->getTailSamples(); break;
     }
-}
-
-template <typename Sample>
-Sample fuzzedSample(FuzzedDataProvider& data, bool sane)
-{
-    using Bits = std::conditional_t<std::is_same_v<Sample, float>, std::uint32_t, std::uint64_t>;
-    if (sane) return static_cast<Sample>(data.ConsumeIntegral<std::int16_t>() / 32768.0);
-    const Bits bits = data.ConsumeIntegral<Bits>();
-    Sample value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 template <typename Sample>
