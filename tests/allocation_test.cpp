@@ -44,20 +44,14 @@ TEST_F(Allocation, ProcessingAllocatesNothing)
     auto effect = newInstance();
     effect->setSampleRate(48000);
     effect->resume();
-    const Stereo<float> inF = noise<float>(4096, 1);
-    const Stereo<double> inD = noise<double>(4096, 2);
-    Stereo<float> outF(4096);
-    Stereo<double> outD(4096);
-    float* inputsF[] = {const_cast<float*>(inF.left.data()), const_cast<float*>(inF.right.data())};
-    float* outputsF[] = {outF.left.data(), outF.right.data()};
-    double* inputsD[] = {const_cast<double*>(inD.left.data()), const_cast<double*>(inD.right.data())};
-    double* outputsD[] = {outD.left.data(), outD.right.data()};
+    BlockBuffers<float> floats(noise<float>(4096, 1));
+    BlockBuffers<double> doubles(noise<double>(4096, 2));
 
     const AllocationCount before = AllocationCount::now();
     for (VstInt32 frames : {4096, 1, 333, 0, -5}) {
         effect->setParameter(1, 0.25f + frames % 3 * 0.25f);
-        effect->processReplacing(inputsF, outputsF, frames);
-        effect->processDoubleReplacing(inputsD, outputsD, frames);
+        effect->processReplacing(floats.inputs, floats.outputs, frames);
+        effect->processDoubleReplacing(doubles.inputs, doubles.outputs, frames);
     }
     EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }

@@ -22,14 +22,8 @@ TEST_F(ClapAllocation, TheAudioThreadsCallsAllocateNothing)
 {
     ClapHost host;
     auto instance = startedClapInstance(1, host, 48000, 1024);
-    const Stereo<float> inF = noise<float>(4096, 1);
-    const Stereo<double> inD = noise<double>(4096, 2);
-    Stereo<float> outF(4096);
-    Stereo<double> outD(4096);
-    float* inputsF[] = {const_cast<float*>(inF.left.data()), const_cast<float*>(inF.right.data())};
-    float* outputsF[] = {outF.left.data(), outF.right.data()};
-    double* inputsD[] = {const_cast<double*>(inD.left.data()), const_cast<double*>(inD.right.data())};
-    double* outputsD[] = {outD.left.data(), outD.right.data()};
+    BlockBuffers<float> floats(noise<float>(4096, 1));
+    BlockBuffers<double> doubles(noise<double>(4096, 2));
     ClapEventList events, flushed;
     for (std::uint32_t t : {0u, 17u, 900u, 5000u}) events.addParamValue(t, t % 5, 0.25 + t % 3 * 0.25);
     events.addParamValue(100, 100, 1.0);
@@ -38,12 +32,12 @@ TEST_F(ClapAllocation, TheAudioThreadsCallsAllocateNothing)
 
     const AllocationCount before = AllocationCount::now();
     for (std::uint32_t frames : {4096u, 1u, 333u, 0u}) {
-        instance->process<float>(inputsF, outputsF, frames, events.list());
-        instance->process<double>(inputsD, outputsD, frames, events.list());
-        instance->process<float>(inputsF, inputsF, frames, events.list());  // in place
+        instance->process<float>(floats.inputs, floats.outputs, frames, events.list());
+        instance->process<double>(doubles.inputs, doubles.outputs, frames, events.list());
+        instance->process<float>(floats.inputs, floats.inputs, frames, events.list());  // in place
     }
     instance->params().flush(instance->plugin(), flushed.list(), ClapHost::discardingOutputEvents());
-    instance->process<double>(inputsD, outputsD, 4096, nullptr);
+    instance->process<double>(doubles.inputs, doubles.outputs, 4096, nullptr);
     instance->tail().get(instance->plugin());
     instance->reset();
     instance->stopProcessing();

@@ -4,6 +4,7 @@
 #include "tests/support/seeded_random.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 template <typename Sample>
@@ -65,3 +66,20 @@ std::uint64_t hashOf(const Stereo<Sample>& s)
     }
     return hash;
 }
+
+// An input block, an output block of its length, and the two channel-pointer arrays a processing
+// call takes. It points into itself, so it is neither copied nor moved.
+template <typename Sample>
+struct BlockBuffers {
+    explicit BlockBuffers(Stereo<Sample> input)
+        : in(std::move(input)), out(in.frames()), inputs{in.left.data(), in.right.data()},
+          outputs{out.left.data(), out.right.data()}
+    {
+    }
+    BlockBuffers(const BlockBuffers&) = delete;
+    BlockBuffers& operator=(const BlockBuffers&) = delete;
+
+    Stereo<Sample> in, out;
+    Sample* inputs[2];
+    Sample* outputs[2];
+};

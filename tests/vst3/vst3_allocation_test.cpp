@@ -17,14 +17,8 @@ protected:
 TEST_F(Vst3Allocation, ProcessingAllocatesNothing)
 {
     auto plugin = startedVst3Instance(48000.0, 1024);
-    const Stereo<float> inF = noise<float>(4096, 1);
-    const Stereo<double> inD = noise<double>(4096, 2);
-    Stereo<float> outF(4096);
-    Stereo<double> outD(4096);
-    float* inputsF[] = {const_cast<float*>(inF.left.data()), const_cast<float*>(inF.right.data())};
-    float* outputsF[] = {outF.left.data(), outF.right.data()};
-    double* inputsD[] = {const_cast<double*>(inD.left.data()), const_cast<double*>(inD.right.data())};
-    double* outputsD[] = {outD.left.data(), outD.right.data()};
+    BlockBuffers<float> floats(noise<float>(4096, 1));
+    BlockBuffers<double> doubles(noise<double>(4096, 2));
     vst3host::ParameterChangeList changes;
     for (int32 offset : {0, 100, 999}) {
         changes.add(1, offset, 0.25 + offset / 2000.0);
@@ -34,9 +28,9 @@ TEST_F(Vst3Allocation, ProcessingAllocatesNothing)
 
     const AllocationCount before = AllocationCount::now();
     for (int32 frames : {4096, 1, 333, 0, 1024}) {
-        plugin->process(inputsF, outputsF, frames, &changes);
-        plugin->process(inputsD, outputsD, frames, &changes);
-        plugin->process(outputsF, outputsF, frames, &changes);  // in place
+        plugin->process(floats.inputs, floats.outputs, frames, &changes);
+        plugin->process(doubles.inputs, doubles.outputs, frames, &changes);
+        plugin->process(floats.outputs, floats.outputs, frames, &changes);  // in place
         plugin->controller().setParamNormalized(kBypassId, frames % 2);
         plugin->controller().setParamNormalized(0, 0.5);
         plugin->processor().getTailSamples();
