@@ -1,5 +1,7 @@
 #include "tests/clap/clap_plugin_under_test.h"
 
+#include "tests/support/built_plugin.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,18 +10,7 @@
 
 const ClapModule& mistvaleClap()
 {
-    static const std::unique_ptr<ClapModule> module = [] {
-        const char* overridePath = std::getenv("MISTVALE_CLAP");
-        const std::string path = overridePath ? overridePath : MISTVALE_CLAP_PATH;
-        std::string error;
-        auto loaded = ClapModule::load(path, &error);
-        if (!loaded) {
-            ADD_FAILURE() << "cannot load " << path << ": " << error;
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *module;
+    return builtPlugin<ClapModule>("MISTVALE_CLAP", MISTVALE_CLAP_PATH);
 }
 
 std::unique_ptr<ClapInstance> newClapInstance(ClapHost& host)

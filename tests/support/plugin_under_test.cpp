@@ -1,5 +1,7 @@
 #include "tests/support/plugin_under_test.h"
 
+#include "tests/support/built_plugin.h"
+
 #include "dsp/engine/noise.h"
 
 #include <cstdlib>
@@ -8,18 +10,7 @@
 
 const PluginLibrary& mistvaleLibrary()
 {
-    static const std::unique_ptr<PluginLibrary> library = [] {
-        const char* overridePath = std::getenv("MISTVALE_PLUGIN");
-        const std::string path = overridePath ? overridePath : MISTVALE_PLUGIN_PATH;
-        std::string error;
-        auto loaded = PluginLibrary::load(path, &error);
-        if (!loaded) {
-            ADD_FAILURE() << "cannot load " << path << ": " << error;
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *library;
+    return builtPlugin<PluginLibrary>("MISTVALE_PLUGIN", MISTVALE_PLUGIN_PATH);
 }
 
 std::unique_ptr<HostedEffect> newInstance(const char* entryName)

@@ -72,8 +72,8 @@ std::uint64_t hashOf(const Stereo<Sample>& s)
 template <typename Sample>
 struct BlockBuffers {
     explicit BlockBuffers(Stereo<Sample> input)
-        : in(std::move(input)), out(in.frames()), inputs{in.left.data(), in.right.data()},
-          outputs{out.left.data(), out.right.data()}
+        : in(std::move(input)),
+          out(in.frames()), inputs{in.left.data(), in.right.data()}, outputs{out.left.data(), out.right.data()}
     {
     }
     BlockBuffers(const BlockBuffers&) = delete;

@@ -1,23 +1,14 @@
 #include "tests/vst3/vst3_plugin_under_test.h"
 
+#include "tests/support/built_plugin.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
 const Vst3Module& mistvaleVst3()
 {
-    static const std::unique_ptr<Vst3Module> module = [] {
-        const char* overridePath = std::getenv("MISTVALE_VST3");
-        const std::string path = overridePath ? overridePath : MISTVALE_VST3_PATH;
-        std::string error;
-        auto loaded = Vst3Module::load(path, &error);
-        if (!loaded) {
-            ADD_FAILURE() << "cannot load " << path << ": " << error;
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *module;
+    return builtPlugin<Vst3Module>("MISTVALE_VST3", MISTVALE_VST3_PATH);
 }
 
 std::unique_ptr<Vst3Instance> newVst3Instance()
