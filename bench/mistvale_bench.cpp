@@ -112,9 +112,9 @@ public:
                 accumL += left[i] * controls.inputGain * controls.derezIncrement;
                 accumR += right[i] * controls.inputGain * controls.derezIncrement;
             }
-            const NetworkOutputs out = networkStep(*network, pairOf(accumL, accumR), controls.feedbackGain);
-            const Pair energy = out.row * out.row + out.column * out.column;
-            sum += leftLane(energy) + rightLane(energy);
+            const NetworkOutputs out = networkStep(*network, simd::pairOf(accumL, accumR), controls.feedbackGain);
+            const simd::Pair energy = out.row * out.row + out.column * out.column;
+            sum += simd::leftLane(energy) + simd::rightLane(energy);
         }
         lastRms = std::sqrt(sum / (4.0 * std::max(steps, 1)));
     }

@@ -33,9 +33,10 @@ struct UiResult {
     long badDisplays = 0;
 };
 
+// One block through the plug-in; the number of output samples beyond the bound.
 template <typename Sample>
-long processBlock(HostedEffect& effect, std::vector<Sample>& inL, std::vector<Sample>& inR, std::vector<Sample>& outL,
-                  std::vector<Sample>& outR)
+long samplesOutOfBoundsInBlock(HostedEffect& effect, std::vector<Sample>& inL, std::vector<Sample>& inR,
+                               std::vector<Sample>& outL, std::vector<Sample>& outR)
 {
     Sample* inputs[] = {inL.data(), inR.data()};
     Sample* outputs[] = {outL.data(), outR.data()};
@@ -76,8 +77,8 @@ TEST(Concurrency, UiThreadAgainstAudioThread)
                 inLD[i] = l * 0.5;
                 inRD[i] = r * 0.5;
             }
-            audio.outOfBounds += block % 2 ? processBlock(*effect, inLD, inRD, outLD, outRD)
-                                           : processBlock(*effect, inLF, inRF, outLF, outRF);
+            audio.outOfBounds += block % 2 ? samplesOutOfBoundsInBlock(*effect, inLD, inRD, outLD, outRD)
+                                           : samplesOutOfBoundsInBlock(*effect, inLF, inRF, outLF, outRF);
             ++audio.blocks;
         }
         audioDone.store(true);

@@ -142,7 +142,7 @@ TEST(Dither, BothLanesDitherAsTheScalarFormDoes)
                 lanes::Noise noise = lanes::Noise::of(stateL, stateR);
                 float got[4];
                 noise.advance();
-                _mm_storeu_ps(got, lanes::ditherToFloat(pairOf(left, right), noise.plusTwo52));
+                _mm_storeu_ps(got, lanes::ditherToFloat(simd::pairOf(left, right), noise.plusTwo52));
                 EXPECT_EQ(std::memcmp(&got[0], &wantL, sizeof(float)), 0) << left << " state " << stateL;
                 EXPECT_EQ(std::memcmp(&got[1], &wantR, sizeof(float)), 0) << right << " state " << stateR;
                 EXPECT_EQ(noise.left(), expectedL);
@@ -161,9 +161,9 @@ TEST(InputGuard, BothLanesGuardAsTheScalarFormDoes)
     for (const double left : values) {
         for (const double right : values) {
             const lanes::Noise noise = lanes::Noise::of(4294967295u, 16386u);
-            const Pair got = lanes::guardInput(pairOf(left, right), noise);
+            const simd::Pair got = lanes::guardInput(simd::pairOf(left, right), noise);
             const double wantL = guardInput(left, 4294967295u), wantR = guardInput(right, 16386u);
-            const double gotL = leftLane(got), gotR = rightLane(got);
+            const double gotL = simd::leftLane(got), gotR = simd::rightLane(got);
             EXPECT_EQ(std::memcmp(&gotL, &wantL, sizeof(double)), 0) << left;
             EXPECT_EQ(std::memcmp(&gotR, &wantR, sizeof(double)), 0) << right;
         }

@@ -9,6 +9,10 @@
 #include <functional>
 #include <type_traits>
 
+using simd::Pair;
+using simd::pairOf;
+using simd::splat;
+
 // A block runs in chunks of frames, each in three passes: guard and gather the chunk's input
 // (noting what each network step takes), run its network steps back to back, then interpolate,
 // smooth, mix and (double path) store every frame; the float path dithers and stores in a fourth
@@ -109,9 +113,10 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
     s.network.settle();
 
-    Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
-    Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
-    Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
+    Pair history0 = simd::load(s.history[0]), history1 = simd::load(s.history[1]), history2 = simd::load(s.history[2]);
+    Pair filter0 = simd::load(s.filterHistory[0]), filter1 = simd::load(s.filterHistory[1]),
+         filter2 = simd::load(s.filterHistory[2]);
+    Pair inputAccum = simd::load(s.inputAccum), filterAccum = simd::load(s.filterAccum);
     // The "Derez" clock twice over: stepped here by the gathering pass, and again as lane 0 of
     // phases by the pass that interpolates.
     double gatherPhase = s.derezPhase;
@@ -169,8 +174,8 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                     gather(i, first);
                     gather(i + 1, second);
                 } else {
-                    gather(i, select(audibleFirst, first, lanes::guardReplacement(noise)));
-                    gather(i + 1, select(audibleSecond, second, lanes::guardReplacement(noise)));
+                    gather(i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
                 }
             }
         }
@@ -228,16 +233,16 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
         }
     }
 
-    store(s.history[0], history0);
-    store(s.history[1], history1);
-    store(s.history[2], history2);
-    store(s.filterHistory[0], filter0);
-    store(s.filterHistory[1], filter1);
-    store(s.filterHistory[2], filter2);
-    store(s.inputAccum, inputAccum);
-    store(s.filterAccum, filterAccum);
-    s.derezPhase = leftLane(phases);
-    s.filterPhase = rightLane(phases);
+    simd::store(s.history[0], history0);
+    simd::store(s.history[1], history1);
+    simd::store(s.history[2], history2);
+    simd::store(s.filterHistory[0], filter0);
+    simd::store(s.filterHistory[1], filter1);
+    simd::store(s.filterHistory[2], filter2);
+    simd::store(s.inputAccum, inputAccum);
+    simd::store(s.filterAccum, filterAccum);
+    s.derezPhase = simd::leftLane(phases);
+    s.filterPhase = simd::rightLane(phases);
     s.noiseStateL = noise.left();
     s.noiseStateR = noise.right();
 }

@@ -14,6 +14,9 @@
 
 namespace lanes {
 
+using simd::Pair;
+using simd::select;
+
 // Both noise states, in the two low 32-bit lanes, and their values as doubles plus 2^52: a
 // state's bits under the exponent of 2^52 are that double exactly, so one interleave converts an
 // unsigned state (SSE2 converts signed integers only), and the offset is taken back exactly

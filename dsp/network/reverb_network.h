@@ -65,19 +65,25 @@ private:
 
 // Each grid's last-stage sum over 8, in lanes: row (rowOutL, rowOutR), column (colOutL, colOutR).
 struct NetworkOutputs {
-    Pair row;
-    Pair column;
+    simd::Pair row;
+    simd::Pair column;
 };
 
 namespace detail {
 
-using StageLines = std::array<Line, 4>;
+using StageLines = std::array<Line::Letter, 4>;
 using Traversal = std::array<StageLines, 4>;
 
 // Row 1 takes the input and each row feeds the next; the k-th value goes to column k.
-constexpr Traversal rowTraversal = {{{A, B, C, D}, {E, F, G, H}, {I, J, K, L}, {M, N, O, P}}};
+constexpr Traversal rowTraversal = {{{Line::A, Line::B, Line::C, Line::D},
+                                     {Line::E, Line::F, Line::G, Line::H},
+                                     {Line::I, Line::J, Line::K, Line::L},
+                                     {Line::M, Line::N, Line::O, Line::P}}};
 // Column 4 takes the input and each column feeds the one to its left; the k-th value goes to row k.
-constexpr Traversal columnTraversal = {{{D, H, L, P}, {C, G, K, O}, {B, F, J, N}, {A, E, I, M}}};
+constexpr Traversal columnTraversal = {{{Line::D, Line::H, Line::L, Line::P},
+                                        {Line::C, Line::G, Line::K, Line::O},
+                                        {Line::B, Line::F, Line::J, Line::N},
+                                        {Line::A, Line::E, Line::I, Line::M}}};
 
 // All sixteen cursors one position on, four lines per integer vector, branch-free. `before`
 // receives the positions the step writes at, the cursors keep those it reads at.
@@ -112,10 +118,10 @@ inline double* pairAt(char* cells, std::uint32_t offset)
 // at least four values, so no read sees this step's write) and mixes them into the next stage's
 // values.
 template <const Traversal& traversal, std::size_t pairOffset>
-inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
-                     Quad<Pair>& values)
+inline simd::Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
+                           Quad<simd::Pair>& values)
 {
-    Quad<Pair> read{};
+    Quad<simd::Pair> read{};
     // Unrolled whatever the optimisation level, so that every line's place is a constant.
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
@@ -141,33 +147,34 @@ inline void reloadOffsets()
 
 // One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
 // grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
-inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feedbackGain)
+inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, double feedbackGain)
 {
     using namespace detail;
     std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
     reloadOffsets();
-    const Pair gain = splat(feedbackGain);
-    const Pair eighth = splat(0.125);
+    const simd::Pair gain = simd::splat(feedbackGain);
+    const simd::Pair eighth = simd::splat(0.125);
 
     // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
-    Quad<Pair> row;
+    Quad<simd::Pair> row;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
-    const Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
+        row[k] = _mm_unpackhi_pd(simd::load(n.columnFeedback[k]), simd::load(n.rowFeedback[k])) * gain + inputAccum;
+    const simd::Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
+    for (int k = 0; k < 4; ++k) simd::store(n.rowFeedback[k], row[k]);
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
     reloadOffsets();
-    Quad<Pair> column;
+    Quad<simd::Pair> column;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
-    const Pair columnSum =
+    for (int k = 0; k < 4; ++k)
+        column[k] = _mm_unpacklo_pd(simd::load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
+    const simd::Pair columnSum =
         traverse<columnTraversal, offsetof(GridCell, column)>(n.cellBase(), before, n.cursors, column);
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
+    for (int k = 0; k < 4; ++k) simd::store(n.columnFeedback[k], column[k]);
 
     return {eighth * rowSum, eighth * columnSum};
 }
