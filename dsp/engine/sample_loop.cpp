@@ -93,77 +93,41 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
 
 // What the gathering pass hands on to the passes after it, per frame and per network step.
 struct Chunk {
+    std::int32_t start, end;        // the frames of the block it holds
+    int steps;                      // how many network steps its frames take
     Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
     Pair noiseAfter[kChunkFrames];  // both noise states after the frame's advance, for the dither
     Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
 };
 
-}  // namespace
+// Pass 1: guard the input, advance the noise states (after the guard read them), gather at the
+// "Derez" rate and note what each network step takes.
+class Gathering {
+public:
+    Gathering(const EngineState& s, const BlockControls& c)
+        : inputAccum(simd::load(s.inputAccum)), phase(s.derezPhase),
+          noise(lanes::Noise::of(s.noiseStateL, s.noiseStateR)), increment(c.derezIncrement),
+          inputGain(splat(c.inputGain)), derezIncrement(splat(c.derezIncrement))
+    {
+    }
 
-template <typename Sample>
-void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
-                   std::int32_t sampleFrames)
-{
-    if (sampleFrames <= 0) return;
-    // Held locally: the vector stores may alias anything, the buffer pointers included.
-    const Sample* const inL = inputs[0];
-    const Sample* const inR = inputs[1];
-    Sample* const outL = outputs[0];
-    Sample* const outR = outputs[1];
-    const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
-    s.network.settle();
-
-    Pair history0 = simd::load(s.history[0]), history1 = simd::load(s.history[1]), history2 = simd::load(s.history[2]);
-    Pair filter0 = simd::load(s.filterHistory[0]), filter1 = simd::load(s.filterHistory[1]),
-         filter2 = simd::load(s.filterHistory[2]);
-    Pair inputAccum = simd::load(s.inputAccum), filterAccum = simd::load(s.filterAccum);
-    // The "Derez" clock twice over: stepped here by the gathering pass, and again as lane 0 of
-    // phases by the pass that interpolates.
-    double gatherPhase = s.derezPhase;
-    Pair phases = pairOf(s.derezPhase, s.filterPhase);  // derez, filter
-    lanes::Noise noise = lanes::Noise::of(s.noiseStateL, s.noiseStateR);
-
-    const Pair increments = pairOf(c.derezIncrement, c.filterIncrement);
-    const Pair spans = pairOf(c.derezSpan, c.filterSpan);
-    const Pair inputGain = splat(c.inputGain), derezIncrement = splat(c.derezIncrement);
-    const Pair filterIncrement = splat(c.filterIncrement);
-    const Pair wetGain = splat(c.wetGain), dryGain = splat(c.dryGain);
-    const WidthWeights width = widthWeights(c.widthBlend);
-    const Pair zero = _mm_setzero_pd();
-    constexpr Pair kThreshold = lanes::constant(kClockThreshold);
-    constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
-    constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
-
-    Chunk chunk;
-    for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
-        end = chunkEnd(start, sampleFrames, chunkFrames);
-
-        // Guard and gather; the noise states advance here, once per frame, after the guard read them.
-        int steps = 0;
-        const auto gather = [&](std::int32_t i, Pair in) {
-            noise.advance();
-            chunk.guarded[i - start] = in;
-            chunk.noiseAfter[i - start] = noise.plusTwo52;
-            gatherPhase = gatherPhase + c.derezIncrement;
-            inputAccum = (in * inputGain) * derezIncrement + inputAccum;
-            if (gatherPhase > kClockThreshold) {
-                gatherPhase = 0.0;  // any excess is dropped, not carried
-                chunk.stepInput[steps++] = inputAccum;
-                inputAccum = zero;
-            }
-        };
-        std::int32_t i = start;
+    template <typename Sample>
+    void run(const Sample* inL, const Sample* inR, Chunk& chunk)
+    {
+        chunk.steps = 0;
+        std::int32_t i = chunk.start;
+        const std::int32_t end = chunk.end;
         if constexpr (std::is_same_v<Sample, float>) {
             // Two float frames at a time: one load per channel, one test for all four samples.
             for (; i + 1 < end; i += 2) {
                 const __m128 frames = readFrames(inL, inR, i);
                 const __m128i audible = lanes::audibleFloats(frames);
                 if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
-                    gather(i, _mm_cvtps_pd(frames));
-                    gather(i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
+                    gather(chunk, i, _mm_cvtps_pd(frames));
+                    gather(chunk, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
                 } else {
-                    gather(i, lanes::guardFirstFrame(frames, audible, noise));
-                    gather(i + 1, lanes::guardSecondFrame(frames, audible, noise));
+                    gather(chunk, i, lanes::guardFirstFrame(frames, audible, noise));
+                    gather(chunk, i + 1, lanes::guardSecondFrame(frames, audible, noise));
                 }
             }
         } else {
@@ -171,23 +135,78 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
                 const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
                 const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
                 if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
-                    gather(i, first);
-                    gather(i + 1, second);
+                    gather(chunk, i, first);
+                    gather(chunk, i + 1, second);
                 } else {
-                    gather(i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
-                    gather(i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
+                    gather(chunk, i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(chunk, i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
                 }
             }
         }
-        for (; i < end; ++i) gather(i, lanes::guardInput(readFrame(inL, inR, i), noise));
+        for (; i < end; ++i) gather(chunk, i, lanes::guardInput(readFrame(inL, inR, i), noise));
+    }
 
-        for (int k = 0; k < steps; ++k)
-            chunk.stepInput[k] = shapeTail(networkStep(s.network, chunk.stepInput[k], c.feedbackGain), width);
+    void storeInto(EngineState& s) const
+    {
+        simd::store(s.inputAccum, inputAccum);
+        s.noiseStateL = noise.left();
+        s.noiseStateR = noise.right();
+    }
 
-        // Interpolate, smooth, mix and finish, taking the shaped points where the clock fires again.
+private:
+    void gather(Chunk& chunk, std::int32_t i, Pair in)
+    {
+        noise.advance();
+        chunk.guarded[i - chunk.start] = in;
+        chunk.noiseAfter[i - chunk.start] = noise.plusTwo52;
+        phase = phase + increment;
+        inputAccum = (in * inputGain) * derezIncrement + inputAccum;
+        if (phase > kClockThreshold) {
+            phase = 0.0;  // any excess is dropped, not carried
+            chunk.stepInput[chunk.steps++] = inputAccum;
+            inputAccum = _mm_setzero_pd();
+        }
+    }
+
+    Pair inputAccum;
+    double phase;  // the "Derez" clock, stepped again by the rendering pass
+    lanes::Noise noise;
+    const double increment;
+    const Pair inputGain, derezIncrement;
+};
+
+// Pass 2: the chunk's network steps back to back, each shaping its tail into the point the
+// rendering pass takes.
+void stepNetwork(ReverbNetwork& network, Chunk& chunk, double feedbackGain, const WidthWeights& width)
+{
+    for (int k = 0; k < chunk.steps; ++k)
+        chunk.stepInput[k] = shapeTail(networkStep(network, chunk.stepInput[k], feedbackGain), width);
+}
+
+// Pass 3: interpolate, smooth and mix every frame, taking the shaped points where the "Derez"
+// clock fires again; the double path stores its frames here, the float path keeps them for pass 4.
+class Rendering {
+public:
+    Rendering(const EngineState& s, const BlockControls& c)
+        : history0(simd::load(s.history[0])), history1(simd::load(s.history[1])), history2(simd::load(s.history[2])),
+          filter0(simd::load(s.filterHistory[0])), filter1(simd::load(s.filterHistory[1])),
+          filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)),
+          phases(pairOf(s.derezPhase, s.filterPhase)), increments(pairOf(c.derezIncrement, c.filterIncrement)),
+          spans(pairOf(c.derezSpan, c.filterSpan)), filterIncrement(splat(c.filterIncrement)),
+          wetGain(splat(c.wetGain)), dryGain(splat(c.dryGain))
+    {
+    }
+
+    template <typename Sample>
+    void run(Chunk& chunk, Sample* outL, Sample* outR)
+    {
+        constexpr Pair kThreshold = lanes::constant(kClockThreshold);
+        constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
+        constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
+        const Pair zero = _mm_setzero_pd();
         int step = 0;
 #pragma GCC unroll 2
-        for (std::int32_t i = start; i < end; ++i) {
+        for (std::int32_t i = chunk.start; i < chunk.end; ++i) {
             phases = phases + increments;
             const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
             if (fired & 1) {
@@ -213,38 +232,79 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
 
             const Pair filterPosition = _mm_unpackhi_pd(positions, positions);
             const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
-            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
+            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - chunk.start];
             if constexpr (std::is_same_v<Sample, float>)
-                chunk.guarded[i - start] = out;
+                chunk.guarded[i - chunk.start] = out;
             else
                 writeFrame(outL, outR, i, out);
         }
-
-        // The float path's output stage on its own, so that its constants need no registers above.
-        if constexpr (std::is_same_v<Sample, float>) {
-            std::int32_t i = start;
-            for (; i + 1 < end; i += 2) {
-                const int k = i - start;
-                writeFrames(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
-                            lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
-            }
-            if (i < end)
-                writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
-        }
     }
 
-    simd::store(s.history[0], history0);
-    simd::store(s.history[1], history1);
-    simd::store(s.history[2], history2);
-    simd::store(s.filterHistory[0], filter0);
-    simd::store(s.filterHistory[1], filter1);
-    simd::store(s.filterHistory[2], filter2);
-    simd::store(s.inputAccum, inputAccum);
-    simd::store(s.filterAccum, filterAccum);
-    s.derezPhase = simd::leftLane(phases);
-    s.filterPhase = simd::rightLane(phases);
-    s.noiseStateL = noise.left();
-    s.noiseStateR = noise.right();
+    void storeInto(EngineState& s) const
+    {
+        simd::store(s.history[0], history0);
+        simd::store(s.history[1], history1);
+        simd::store(s.history[2], history2);
+        simd::store(s.filterHistory[0], filter0);
+        simd::store(s.filterHistory[1], filter1);
+        simd::store(s.filterHistory[2], filter2);
+        simd::store(s.filterAccum, filterAccum);
+        s.derezPhase = simd::leftLane(phases);
+        s.filterPhase = simd::rightLane(phases);
+    }
+
+private:
+    Pair history0, history1, history2;  // network points, newest first
+    Pair filter0, filter1, filter2;     // "Filter" points, newest first
+    Pair filterAccum;
+    Pair phases;  // the "Derez" clock (as the gathering pass steps it) and the "Filter" clock
+    const Pair increments, spans, filterIncrement, wetGain, dryGain;
+};
+
+// Pass 4, the float path's output stage on its own, so that its constants need no registers in
+// pass 3: dither, round and store.
+void finishFloats(const Chunk& chunk, float* outL, float* outR)
+{
+    std::int32_t i = chunk.start;
+    for (; i + 1 < chunk.end; i += 2) {
+        const int k = i - chunk.start;
+        writeFrames(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
+                    lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
+    }
+    if (i < chunk.end) {
+        const int k = i - chunk.start;
+        writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]));
+    }
+}
+
+}  // namespace
+
+template <typename Sample>
+void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
+                   std::int32_t sampleFrames)
+{
+    if (sampleFrames <= 0) return;
+    // Held locally: the vector stores may alias anything, the buffer pointers included.
+    const Sample* const inL = inputs[0];
+    const Sample* const inR = inputs[1];
+    Sample* const outL = outputs[0];
+    Sample* const outR = outputs[1];
+    const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
+    s.network.settle();
+
+    Gathering gathering(s, c);
+    Rendering rendering(s, c);
+    const WidthWeights width = widthWeights(c.widthBlend);
+    Chunk chunk;
+    for (chunk.start = 0; chunk.start < sampleFrames; chunk.start = chunk.end) {
+        chunk.end = chunkEnd(chunk.start, sampleFrames, chunkFrames);
+        gathering.run(inL, inR, chunk);
+        stepNetwork(s.network, chunk, c.feedbackGain, width);
+        rendering.run(chunk, outL, outR);
+        if constexpr (std::is_same_v<Sample, float>) finishFloats(chunk, outL, outR);
+    }
+    gathering.storeInto(s);
+    rendering.storeInto(s);
 }
 
 template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,
