@@ -93,11 +93,13 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
 
 // What the gathering pass hands on to the passes after it, per frame and per network step.
 struct Chunk {
-    std::int32_t start, end;        // the frames of the block it holds
-    int steps;                      // how many network steps its frames take
-    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
-    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's advance, for the dither
-    Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
+    std::int32_t start, end;           // the frames of the block it holds
+    int steps;                         // how many network steps its frames take
+    Pair guarded[kChunkFrames];        // the guarded input, for the dry mix; then the float path's output
+    Pair noiseAfter[kChunkFrames];     // both noise states after the frame's advance, for the dither
+    Pair stepInput[kChunkFrames];      // the accumulators each network step takes, then its shaped point
+    Pair derezPosition[kChunkFrames];  // where the first interpolation stands, in both lanes
+    int stepFrame[kChunkFrames + 1];   // the frames (of the chunk) that step the network; then -1
 };
 
 // Pass 1: guard the input, advance the noise states (after the guard read them), gather at the
@@ -106,7 +108,7 @@ class Gathering {
 public:
     Gathering(const EngineState& s, const BlockControls& c)
         : inputAccum(simd::load(s.inputAccum)), phase(s.derezPhase),
-          noise(lanes::Noise::of(s.noiseStateL, s.noiseStateR)), increment(c.derezIncrement),
+          noise(lanes::Noise::of(s.noiseStateL, s.noiseStateR)), increment(c.derezIncrement), span(c.derezSpan),
           inputGain(splat(c.inputGain)), derezIncrement(splat(c.derezIncrement))
     {
     }
@@ -144,11 +146,13 @@ public:
             }
         }
         for (; i < end; ++i) gather(chunk, i, lanes::guardInput(readFrame(inL, inR, i), noise));
+        chunk.stepFrame[chunk.steps] = -1;
     }
 
     void storeInto(EngineState& s) const
     {
         simd::store(s.inputAccum, inputAccum);
+        s.derezPhase = phase;
         s.noiseStateL = noise.left();
         s.noiseStateR = noise.right();
     }
@@ -163,15 +167,17 @@ private:
         inputAccum = (in * inputGain) * derezIncrement + inputAccum;
         if (phase > kClockThreshold) {
             phase = 0.0;  // any excess is dropped, not carried
+            chunk.stepFrame[chunk.steps] = i - chunk.start;
             chunk.stepInput[chunk.steps++] = inputAccum;
             inputAccum = _mm_setzero_pd();
         }
+        chunk.derezPosition[i - chunk.start] = splat(phase * span);
     }
 
     Pair inputAccum;
-    double phase;  // the "Derez" clock, stepped again by the rendering pass
+    double phase;  // the "Derez" clock
     lanes::Noise noise;
-    const double increment;
+    const double increment, span;
     const Pair inputGain, derezIncrement;
 };
 
@@ -190,9 +196,8 @@ public:
     Rendering(const EngineState& s, const BlockControls& c)
         : history0(simd::load(s.history[0])), history1(simd::load(s.history[1])), history2(simd::load(s.history[2])),
           filter0(simd::load(s.filterHistory[0])), filter1(simd::load(s.filterHistory[1])),
-          filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)),
-          phases(pairOf(s.derezPhase, s.filterPhase)), increments(pairOf(c.derezIncrement, c.filterIncrement)),
-          spans(pairOf(c.derezSpan, c.filterSpan)), filterIncrement(splat(c.filterIncrement)),
+          filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)), filterPhase(s.filterPhase),
+          increment(c.filterIncrement), span(c.filterSpan), filterIncrement(splat(c.filterIncrement)),
           wetGain(splat(c.wetGain)), dryGain(splat(c.dryGain))
     {
     }
@@ -200,41 +205,33 @@ public:
     template <typename Sample>
     void run(Chunk& chunk, Sample* outL, Sample* outR)
     {
-        constexpr Pair kThreshold = lanes::constant(kClockThreshold);
         constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
         constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
         const Pair zero = _mm_setzero_pd();
         int step = 0;
 #pragma GCC unroll 2
         for (std::int32_t i = chunk.start; i < chunk.end; ++i) {
-            phases = phases + increments;
-            const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
-            if (fired & 1) {
-                phases = _mm_move_sd(phases, zero);
+            const int k = i - chunk.start;
+            if (k == chunk.stepFrame[step]) {
                 history2 = history1;
                 history1 = history0;
                 history0 = chunk.stepInput[step++];
             }
-
-            // Both positions at once; a "Filter" step restarts its clock, and 0 x span is 0.
-            Pair positions = phases * spans;
-            const Pair derezPosition = _mm_unpacklo_pd(positions, positions);
-            const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
+            const Pair tail = lanes::splineSum(history2, history1, history0, chunk.derezPosition[k]);
             filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
-            if (fired & 2) {
+            filterPhase = filterPhase + increment;
+            if (filterPhase > kClockThreshold) {
                 filter2 = filter1;
                 filter1 = filter0;
                 filter0 = filterAccum;
                 filterAccum = zero;
-                phases = _mm_move_sd(zero, phases);
-                positions = _mm_move_sd(zero, positions);
+                filterPhase = 0.0;
             }
 
-            const Pair filterPosition = _mm_unpackhi_pd(positions, positions);
-            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
-            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - chunk.start];
+            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, splat(filterPhase * span));
+            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[k];
             if constexpr (std::is_same_v<Sample, float>)
-                chunk.guarded[i - chunk.start] = out;
+                chunk.guarded[k] = out;
             else
                 writeFrame(outL, outR, i, out);
         }
@@ -249,16 +246,16 @@ public:
         simd::store(s.filterHistory[1], filter1);
         simd::store(s.filterHistory[2], filter2);
         simd::store(s.filterAccum, filterAccum);
-        s.derezPhase = simd::leftLane(phases);
-        s.filterPhase = simd::rightLane(phases);
+        s.filterPhase = filterPhase;
     }
 
 private:
     Pair history0, history1, history2;  // network points, newest first
     Pair filter0, filter1, filter2;     // "Filter" points, newest first
     Pair filterAccum;
-    Pair phases;  // the "Derez" clock (as the gathering pass steps it) and the "Filter" clock
-    const Pair increments, spans, filterIncrement, wetGain, dryGain;
+    double filterPhase;  // the "Filter" clock
+    const double increment, span;
+    const Pair filterIncrement, wetGain, dryGain;
 };
 
 // Pass 4, the float path's output stage on its own, so that its constants need no registers in
