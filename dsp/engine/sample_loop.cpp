@@ -2,6 +2,7 @@
 
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "dsp/network/avx_steps.h"
 #include "dsp/network/exact_arithmetic.h"
 #include "dsp/network/tail_shaping.h"
 
@@ -185,6 +186,10 @@ private:
 // rendering pass takes.
 void stepNetwork(ReverbNetwork& network, Chunk& chunk, double feedbackGain, const WidthWeights& width)
 {
+    if (network.layout == CellLayout::guarded) {
+        avx::stepNetwork(network, chunk.stepInput, chunk.steps, feedbackGain, width);
+        return;
+    }
     for (int k = 0; k < chunk.steps; ++k)
         chunk.stepInput[k] = shapeTail(networkStep(network, chunk.stepInput[k], feedbackGain), width);
 }

@@ -11,31 +11,42 @@
 //
 // The two grids of a traversal run in the two lanes of one vector (row pair: gridRowL, gridRowR;
 // column pair: gridColL, gridColR), so every write, read and mix serves both grids at once. The
-// step is inline: it runs inside the sample loop with its constants folded in.
+// SSE2 step is inline: it runs inside the sample loop with its constants folded in. The AVX path
+// runs two steps at once in its own unit (avx_steps.h), on cells laid out for it.
 #pragma once
 
 #include "dsp/network/delay_grid.h"
+#include "dsp/network/guarded_layout.h"
 #include "dsp/network/mix_stage.h"
 #include "dsp/simd/lanes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The cells start at a 32-byte boundary, so that no access straddles a cache line, wherever the
-// record lies (its host allocates it with no more than 8-byte alignment, 16 at best): `shift`
-// says where within `storage` they start. A copy of the record that lands on another boundary
-// finds its cells moved into place by settle(), so the record stays a plain, copyable value.
+// How the cells lie: interleaved (delay_grid.h), one 32-byte cell per position holding all four
+// grids, for the SSE2 path; guarded (guarded_layout.h) for the AVX path, which takes two steps
+// per access and would wrap half of them in the interleaved form.
+enum class CellLayout : std::uint32_t { interleaved, guarded };
+
+// The cells start at a 32-byte boundary, so that no access straddles a cache line more than it
+// must, wherever the record lies (its host allocates it with no more than 8-byte alignment, 16 at
+// best): `shift` says where within `storage` they start. A copy of the record that lands on
+// another boundary finds its cells moved into place by settle(), so the record stays a plain,
+// copyable value.
 struct ReverbNetwork {
-    static constexpr std::size_t kCellDoubles = sizeof(GridCell) / sizeof(double);
-    double storage[(kCellCount + 1) * kCellDoubles];
+    static constexpr std::size_t kCellBytes = std::max<std::size_t>(kCellCount * sizeof(GridCell), guarded::kBytes);
+    double storage[(kCellBytes + sizeof(GridCell)) / sizeof(double)];
     std::uint32_t shift;  // bytes, 0 to 24
-    GridCursors cursors;
+    CellLayout layout;
+    GridCursors cursors;          // where the next step writes each line
+    GridCursors mirrors;          // guarded layout: where it writes the same value again
     double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
     double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
 
-    // Silent lines and feedback, every position at 1.
-    void clear();
+    // Silent lines and feedback, every position at 1, the cells in the given layout.
+    void clear(CellLayout cellLayout = CellLayout::interleaved);
 
     // The cells to a 32-byte boundary if the record has moved since they were placed.
     void settle()
@@ -44,6 +55,7 @@ struct ReverbNetwork {
     }
 
     char* cellBase() { return reinterpret_cast<char*>(storage) + shift; }
+    const char* cellBase() const { return reinterpret_cast<const char*>(storage) + shift; }
 
     // One cell by its byte offset (as GridCursors hold them), copied out or in.
     GridCell cellAt(std::uint32_t offset) const

@@ -3,6 +3,7 @@
 // sample rates, both paths in turn on one state, and input that mixes noise with silence,
 // near-silent values, NaN, infinities and huge values. Buffers are separate, in place or crossed.
 #include "tests/engine_harness.h"
+#include "tests/network_cells.h"
 #include "tests/reference/reference_engine.h"
 
 #include <cmath>
@@ -50,15 +51,16 @@ bool sameBits(const T& a, const T& b)
             return differs("feedback vector " + std::to_string(k));
     }
     for (int line = 0; line < kLineCount; ++line) {
-        const int position = positionOf(n.cursors, line);
+        const int position = linePosition(n, line);
         if (position != r.rowCounters.position[line] || position != r.colCounters.position[line])
             return differs("counter of line " + std::to_string(line));
-    }
-    for (int cell = 0; cell < kCellCount; ++cell) {
-        const GridCell c = n.cellAt(cellOffset(cell));
-        if (!sameBits(c.row[0], r.gridRowL.samples[cell]) || !sameBits(c.row[1], r.gridRowR.samples[cell]) ||
-            !sameBits(c.column[0], r.gridColL.samples[cell]) || !sameBits(c.column[1], r.gridColR.samples[cell]))
-            return differs("grid cell " + std::to_string(cell));
+        for (int p = 0; p < lineLength[line]; ++p) {
+            const int cell = lineStart[line] + p;
+            const LineValues expected = {r.gridRowL.samples[cell], r.gridRowR.samples[cell], r.gridColL.samples[cell],
+                                         r.gridColR.samples[cell]};
+            if (lineValues(n, line, p) != expected)
+                return differs("line " + std::to_string(line) + " at " + std::to_string(p));
+        }
     }
     return ::testing::AssertionSuccess();
 }
