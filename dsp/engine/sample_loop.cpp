@@ -92,10 +92,11 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
     return overlap(outputs[0], outputs[1]);
 }
 
-// What the gathering pass hands on to the passes after it, per frame and per network step.
+// What the gathering pass hands on to the passes after it, per frame and per network step. The
+// passes take the chunk's frame count and its buffers as arguments, not from here: the network
+// pass hands the record to another unit, after which the compiler could no longer keep in
+// registers what it would read from it.
 struct Chunk {
-    std::int32_t start, end;           // the frames of the block it holds
-    int steps;                         // how many network steps its frames take
     Pair guarded[kChunkFrames];        // the guarded input, for the dry mix; then the float path's output
     Pair noiseAfter[kChunkFrames];     // both noise states after the frame's advance, for the dither
     Pair stepInput[kChunkFrames];      // the accumulators each network step takes, then its shaped point
@@ -114,40 +115,41 @@ public:
     {
     }
 
+    // The chunk's `frames` frames from the buffers given; returns how many network steps they take.
     template <typename Sample>
-    void run(const Sample* inL, const Sample* inR, Chunk& chunk)
+    int run(const Sample* inL, const Sample* inR, int frames, Chunk& chunk)
     {
-        chunk.steps = 0;
-        std::int32_t i = chunk.start;
-        const std::int32_t end = chunk.end;
+        int steps = 0;
+        int i = 0;
         if constexpr (std::is_same_v<Sample, float>) {
             // Two float frames at a time: one load per channel, one test for all four samples.
-            for (; i + 1 < end; i += 2) {
+            for (; i + 1 < frames; i += 2) {
                 const __m128 frames = readFrames(inL, inR, i);
                 const __m128i audible = lanes::audibleFloats(frames);
                 if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
-                    gather(chunk, i, _mm_cvtps_pd(frames));
-                    gather(chunk, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
+                    gather(chunk, steps, i, _mm_cvtps_pd(frames));
+                    gather(chunk, steps, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
                 } else {
-                    gather(chunk, i, lanes::guardFirstFrame(frames, audible, noise));
-                    gather(chunk, i + 1, lanes::guardSecondFrame(frames, audible, noise));
+                    gather(chunk, steps, i, lanes::guardFirstFrame(frames, audible, noise));
+                    gather(chunk, steps, i + 1, lanes::guardSecondFrame(frames, audible, noise));
                 }
             }
         } else {
-            for (; i + 1 < end; i += 2) {
+            for (; i + 1 < frames; i += 2) {
                 const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
                 const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
                 if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
-                    gather(chunk, i, first);
-                    gather(chunk, i + 1, second);
+                    gather(chunk, steps, i, first);
+                    gather(chunk, steps, i + 1, second);
                 } else {
-                    gather(chunk, i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
-                    gather(chunk, i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
+                    gather(chunk, steps, i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(chunk, steps, i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
                 }
             }
         }
-        for (; i < end; ++i) gather(chunk, i, lanes::guardInput(readFrame(inL, inR, i), noise));
-        chunk.stepFrame[chunk.steps] = -1;
+        for (; i < frames; ++i) gather(chunk, steps, i, lanes::guardInput(readFrame(inL, inR, i), noise));
+        chunk.stepFrame[steps] = -1;
+        return steps;
     }
 
     void storeInto(EngineState& s) const
@@ -159,20 +161,20 @@ public:
     }
 
 private:
-    void gather(Chunk& chunk, std::int32_t i, Pair in)
+    void gather(Chunk& chunk, int& steps, int i, Pair in)
     {
         noise.advance();
-        chunk.guarded[i - chunk.start] = in;
-        chunk.noiseAfter[i - chunk.start] = noise.plusTwo52;
+        chunk.guarded[i] = in;
+        chunk.noiseAfter[i] = noise.plusTwo52;
         phase = phase + increment;
         inputAccum = (in * inputGain) * derezIncrement + inputAccum;
         if (phase > kClockThreshold) {
             phase = 0.0;  // any excess is dropped, not carried
-            chunk.stepFrame[chunk.steps] = i - chunk.start;
-            chunk.stepInput[chunk.steps++] = inputAccum;
+            chunk.stepFrame[steps] = i;
+            chunk.stepInput[steps++] = inputAccum;
             inputAccum = _mm_setzero_pd();
         }
-        chunk.derezPosition[i - chunk.start] = splat(phase * span);
+        chunk.derezPosition[i] = splat(phase * span);
     }
 
     Pair inputAccum;
@@ -184,13 +186,13 @@ private:
 
 // Pass 2: the chunk's network steps back to back, each shaping its tail into the point the
 // rendering pass takes.
-void stepNetwork(ReverbNetwork& network, Chunk& chunk, double feedbackGain, const WidthWeights& width)
+void stepNetwork(ReverbNetwork& network, Chunk& chunk, int steps, double feedbackGain, const WidthWeights& width)
 {
     if (network.layout == CellLayout::guarded) {
-        avx::stepNetwork(network, chunk.stepInput, chunk.steps, feedbackGain, width);
+        avx::stepNetwork(network, chunk.stepInput, steps, feedbackGain, width);
         return;
     }
-    for (int k = 0; k < chunk.steps; ++k)
+    for (int k = 0; k < steps; ++k)
         chunk.stepInput[k] = shapeTail(networkStep(network, chunk.stepInput[k], feedbackGain), width);
 }
 
@@ -208,15 +210,14 @@ public:
     }
 
     template <typename Sample>
-    void run(Chunk& chunk, Sample* outL, Sample* outR)
+    void run(Chunk& chunk, int frames, Sample* outL, Sample* outR)
     {
         constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
         constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
         const Pair zero = _mm_setzero_pd();
         int step = 0;
 #pragma GCC unroll 2
-        for (std::int32_t i = chunk.start; i < chunk.end; ++i) {
-            const int k = i - chunk.start;
+        for (int k = 0; k < frames; ++k) {
             if (k == chunk.stepFrame[step]) {
                 history2 = history1;
                 history1 = history0;
@@ -238,7 +239,7 @@ public:
             if constexpr (std::is_same_v<Sample, float>)
                 chunk.guarded[k] = out;
             else
-                writeFrame(outL, outR, i, out);
+                writeFrame(outL, outR, k, out);
         }
     }
 
@@ -265,18 +266,13 @@ private:
 
 // Pass 4, the float path's output stage on its own, so that its constants need no registers in
 // pass 3: dither, round and store.
-void finishFloats(const Chunk& chunk, float* outL, float* outR)
+void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
-    std::int32_t i = chunk.start;
-    for (; i + 1 < chunk.end; i += 2) {
-        const int k = i - chunk.start;
-        writeFrames(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
+    int k = 0;
+    for (; k + 1 < frames; k += 2)
+        writeFrames(outL, outR, k, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
                     lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
-    }
-    if (i < chunk.end) {
-        const int k = i - chunk.start;
-        writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]));
-    }
+    if (k < frames) writeFrame(outL, outR, k, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]));
 }
 
 }  // namespace
@@ -298,12 +294,13 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     Rendering rendering(s, c);
     const WidthWeights width = widthWeights(c.widthBlend);
     Chunk chunk;
-    for (chunk.start = 0; chunk.start < sampleFrames; chunk.start = chunk.end) {
-        chunk.end = chunkEnd(chunk.start, sampleFrames, chunkFrames);
-        gathering.run(inL, inR, chunk);
-        stepNetwork(s.network, chunk, c.feedbackGain, width);
-        rendering.run(chunk, outL, outR);
-        if constexpr (std::is_same_v<Sample, float>) finishFloats(chunk, outL, outR);
+    for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
+        end = chunkEnd(start, sampleFrames, chunkFrames);
+        const int frames = end - start;
+        const int steps = gathering.run(inL + start, inR + start, frames, chunk);
+        stepNetwork(s.network, chunk, steps, c.feedbackGain, width);
+        rendering.run(chunk, frames, outL + start, outR + start);
+        if constexpr (std::is_same_v<Sample, float>) finishFloats(chunk, frames, outL + start, outR + start);
     }
     gathering.storeInto(s);
     rendering.storeInto(s);
