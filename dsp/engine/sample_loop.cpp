@@ -1,5 +1,7 @@
 #include "dsp/engine/sample_loop.h"
 
+#include "dsp/engine/avx_render.h"
+#include "dsp/engine/chunk.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/stereo_lanes.h"
 #include "dsp/network/avx_steps.h"
@@ -28,14 +30,6 @@ using simd::splat;
 // frame per chunk, which is the frame-by-frame order itself.
 
 namespace {
-
-constexpr double kClockThreshold = 1.0;
-// The first stage hands the smoother minus half the interpolated tail; the second stage's 0.5
-// gives back the interpolated value itself.
-constexpr double kFirstStageFactor = -0.25;
-constexpr double kSecondStageFactor = 0.5;
-
-constexpr int kChunkFrames = 64;  // at most 32 network steps: a step is never two frames running
 
 inline Pair readFrame(const float* left, const float* right, std::int32_t i)
 {
@@ -91,18 +85,6 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
     }
     return overlap(outputs[0], outputs[1]);
 }
-
-// What the gathering pass hands on to the passes after it, per frame and per network step. The
-// passes take the chunk's frame count and its buffers as arguments, not from here: the network
-// pass hands the record to another unit, after which the compiler could no longer keep in
-// registers what it would read from it.
-struct Chunk {
-    Pair guarded[kChunkFrames];        // the guarded input, for the dry mix; then the float path's output
-    Pair noiseAfter[kChunkFrames];     // both noise states after the frame's advance, for the dither
-    Pair stepInput[kChunkFrames];      // the accumulators each network step takes, then its shaped point
-    Pair derezPosition[kChunkFrames];  // where the first interpolation stands, in both lanes
-    int stepFrame[kChunkFrames + 1];   // the frames (of the chunk) that step the network; then -1
-};
 
 // Pass 1: guard the input, advance the noise states (after the guard read them), gather at the
 // "Derez" rate and note what each network step takes.
@@ -205,13 +187,19 @@ public:
           filter0(simd::load(s.filterHistory[0])), filter1(simd::load(s.filterHistory[1])),
           filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)), filterPhase(s.filterPhase),
           increment(c.filterIncrement), span(c.filterSpan), filterIncrement(splat(c.filterIncrement)),
-          wetGain(splat(c.wetGain)), dryGain(splat(c.dryGain))
+          wetGain(splat(c.wetGain)),
+          dryGain(splat(c.dryGain)), controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain},
+          onAvx(s.path() == EnginePath::avx)
     {
     }
 
     template <typename Sample>
     void run(Chunk& chunk, int frames, Sample* outL, Sample* outR)
     {
+        if (onAvx) {
+            runOnAvx(chunk, frames, outL, outR);
+            return;
+        }
         constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
         constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
         const Pair zero = _mm_setzero_pd();
@@ -256,12 +244,34 @@ public:
     }
 
 private:
+    // The AVX unit's pass on the same state, handed over in a record of its own (the members
+    // themselves stay out of memory on the SSE2 path).
+    template <typename Sample>
+    void runOnAvx(Chunk& chunk, int frames, Sample* outL, Sample* outR)
+    {
+        RenderState state{history0, history1, history2, filter0, filter1, filter2, filterAccum, filterPhase};
+        if constexpr (std::is_same_v<Sample, float>)
+            avx::render(state, controls, chunk, frames);
+        else
+            avx::render(state, controls, chunk, frames, outL, outR);
+        history0 = state.history0;
+        history1 = state.history1;
+        history2 = state.history2;
+        filter0 = state.filter0;
+        filter1 = state.filter1;
+        filter2 = state.filter2;
+        filterAccum = state.filterAccum;
+        filterPhase = state.filterPhase;
+    }
+
     Pair history0, history1, history2;  // network points, newest first
     Pair filter0, filter1, filter2;     // "Filter" points, newest first
     Pair filterAccum;
     double filterPhase;  // the "Filter" clock
     const double increment, span;
     const Pair filterIncrement, wetGain, dryGain;
+    const RenderControls controls;
+    const bool onAvx;
 };
 
 // Pass 4, the float path's output stage on its own, so that its constants need no registers in

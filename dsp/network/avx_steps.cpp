@@ -8,24 +8,17 @@
 // two steps' read positions) and one 32-byte write (their write positions), made again at the
 // mirror slot where it covers a line's first two positions. A chunk's odd step runs alone.
 //
-// Every function here carries the AVX target itself, and only these do: the inline functions of
-// the headers it includes (the lane helpers, shapeTail, std::min ...) stay compiled for the
-// baseline wherever they are emitted, so baseline code can never end up calling an AVX copy of
-// one of them. All but the entry point have internal linkage, and are inlined into it.
+// Every function here is compiled for AVX (avx_target.h).
 #include "dsp/network/avx_steps.h"
 
-#include <immintrin.h>
+#include "dsp/simd/avx_target.h"
 
 #include <cstdint>
-
-#define MISTVALE_AVX __attribute__((target("avx")))
-#define MISTVALE_AVX_INLINE __attribute__((target("avx"), always_inline)) inline
 
 namespace avx {
 
 namespace {
 
-typedef double Quad __attribute__((vector_size(32)));  // lanes: step n left, right; step n + 1 left, right
 using guarded::kSlotBytes;
 using simd::Pair;
 

@@ -4,8 +4,7 @@
 #include "formats/vst2/bounded_text.h"
 #include "product/identity.h"
 
-Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path)
-    : AudioEffectX(audioMaster, 0, kParameterCount)
+Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path) : AudioEffectX(audioMaster, 0, kParameterCount)
 {
     for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
     engine.initialise(path);

@@ -1,0 +1,15 @@
+// The rendering pass of a chunk on the AVX path: two frames per four-lane vector for the two
+// interpolations and the mix, the clocks and the smoother's gathering a frame at a time. Compiled
+// for AVX in a unit of its own; call it only where simd::processorRunsAvx() holds.
+#pragma once
+
+#include "dsp/engine/chunk.h"
+
+namespace avx {
+
+// Exactly the frame-by-frame rendering of the chunk's `frames` frames: the double path stores
+// them in the buffers given, the float path leaves them in chunk.guarded for its output stage.
+void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL, double* outR);
+void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames);
+
+}  // namespace avx
