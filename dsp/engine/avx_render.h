@@ -12,4 +12,8 @@ namespace avx {
 void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL, double* outR);
 void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames);
 
+// The float path's output stage of the chunk's `frames` frames, two at a time: the dither of
+// lanes::ditherToFloat, the rounding and the stores.
+void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR);
+
 }  // namespace avx

@@ -300,6 +300,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
     s.network.settle();
 
+    const bool onAvx = s.path() == EnginePath::avx;
     Gathering gathering(s, c);
     Rendering rendering(s, c);
     const WidthWeights width = widthWeights(c.widthBlend);
@@ -310,7 +311,12 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
         const int steps = gathering.run(inL + start, inR + start, frames, chunk);
         stepNetwork(s.network, chunk, steps, c.feedbackGain, width);
         rendering.run(chunk, frames, outL + start, outR + start);
-        if constexpr (std::is_same_v<Sample, float>) finishFloats(chunk, frames, outL + start, outR + start);
+        if constexpr (std::is_same_v<Sample, float>) {
+            if (onAvx)
+                avx::finishFloats(chunk, frames, outL + start, outR + start);
+            else
+                finishFloats(chunk, frames, outL + start, outR + start);
+        }
     }
     gathering.storeInto(s);
     rendering.storeInto(s);
