@@ -65,17 +65,22 @@ MISTVALE_AVX_INLINE Value sum(const Value (&v)[4])
     return ((v[0] + v[1]) + v[2]) + v[3];
 }
 
+// Where this step writes each line, as the advance at its start leaves them.
+struct WritePositions {
+    std::uint32_t slot[kLineCount], mirror[kLineCount];
+};
+
 // The same write at a line's slot and at its mirror (the same slot again but for positions 0 and 1).
-MISTVALE_AVX_INLINE void write(char* cells, const ReverbNetwork& n, int line, Quad value)
+MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Quad value)
 {
-    storeQuad(cells + n.cursors.offset[line], value);
-    storeQuad(cells + n.mirrors.offset[line], value);
+    storeQuad(cells + at.slot[line], value);
+    storeQuad(cells + at.mirror[line], value);
 }
 
-MISTVALE_AVX_INLINE void write(char* cells, const ReverbNetwork& n, int line, Pair value)
+MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Pair value)
 {
-    storePair(cells + n.cursors.offset[line], value);
-    storePair(cells + n.mirrors.offset[line], value);
+    storePair(cells + at.slot[line], value);
+    storePair(cells + at.mirror[line], value);
 }
 
 // One traversal of two steps in one region: each stage reads its four lines (both steps' read
@@ -84,20 +89,20 @@ MISTVALE_AVX_INLINE void write(char* cells, const ReverbNetwork& n, int line, Pa
 // feedback of both traversals and are left to the caller; `values` receives the last stage's
 // mix, the feedback vectors. Returns the last stage's sum.
 template <const detail::Traversal& traversal>
-MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const ReverbNetwork& n, Quad (&values)[4])
+MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Quad (&values)[4])
 {
     Quad read[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + n.cursors.offset[traversal[0][k]] + kSlotBytes);
+    for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[traversal[0][k]] + kSlotBytes);
 #pragma GCC unroll 3
     for (int stage = 1; stage < 4; ++stage) {
         const detail::StageLines& lines = traversal[stage];
         Quad mixed[4];
         mix(read, mixed);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + n.cursors.offset[lines[k]] + kSlotBytes);
+        for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[lines[k]] + kSlotBytes);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write(cells, n, lines[k], mixed[k]);
+        for (int k = 0; k < 4; ++k) write(cells, at, lines[k], mixed[k]);
     }
     mix(read, values);
     return sum(read);
@@ -105,16 +110,16 @@ MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const ReverbNetwork& n, Quad (
 
 // One traversal of one step, as networkStep's: each stage writes, then reads one slot on.
 template <const detail::Traversal& traversal>
-MISTVALE_AVX_INLINE Pair traverseOne(char* cells, const ReverbNetwork& n, Pair (&values)[4])
+MISTVALE_AVX_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pair (&values)[4])
 {
     Pair read[4];
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
         const detail::StageLines& lines = traversal[stage];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write(cells, n, lines[k], values[k]);
+        for (int k = 0; k < 4; ++k) write(cells, at, lines[k], values[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = loadPair(cells + n.cursors.offset[lines[k]] + kSlotBytes);
+        for (int k = 0; k < 4; ++k) read[k] = loadPair(cells + at.slot[lines[k]] + kSlotBytes);
         mix(read, values);
     }
     return sum(read);
@@ -123,7 +128,7 @@ MISTVALE_AVX_INLINE Pair traverseOne(char* cells, const ReverbNetwork& n, Pair (
 // Every write position `steps` (1 or 2) on, back by the line's length past its last, and the
 // mirror with it; four lines per integer vector.
 template <int steps>
-MISTVALE_AVX_INLINE void advance(ReverbNetwork& n)
+MISTVALE_AVX_INLINE void advance(ReverbNetwork& n, WritePositions& at)
 {
     auto offsets = [](int slot, int line) { return static_cast<int>(guarded::slotOffset(line, slot)); };
     auto bytes = [](int line) { return static_cast<int>(lineLength[line] * kSlotBytes); };
@@ -137,11 +142,15 @@ MISTVALE_AVX_INLINE void advance(ReverbNetwork& n)
                            offsets(guarded::kGuardSlots, q + 2), offsets(guarded::kGuardSlots, q + 3));
         const __m128i lengths = _mm_setr_epi32(bytes(q), bytes(q + 1), bytes(q + 2), bytes(q + 3));
         auto* cursor = reinterpret_cast<__m128i*>(n.cursors.offset + q);
-        __m128i next = _mm_add_epi32(_mm_loadu_si128(cursor), _mm_set1_epi32(steps * kSlotBytes));
+        auto* mirrors = reinterpret_cast<__m128i*>(n.mirrors.offset + q);
+        const __m128i now = _mm_loadu_si128(cursor);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.slot + q), now);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.mirror + q), _mm_loadu_si128(mirrors));
+        __m128i next = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
         next = _mm_sub_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(next, last), lengths));
         _mm_storeu_si128(cursor, next);
         const __m128i mirror = _mm_add_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, next), lengths));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(n.mirrors.offset + q), mirror);
+        _mm_storeu_si128(mirrors, mirror);
     }
 }
 
@@ -164,9 +173,13 @@ MISTVALE_AVX_INLINE Quad saturate(Quad v)
 MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedbackGain, const WidthWeights& width)
 {
     char* const cells = n.cellBase();
+    WritePositions at;
+    advance<2>(n, at);
+    detail::reloadOffsets();
     Quad row[4], column[4];  // each traversal's feedback, of both steps
-    const Quad rowSum = traverseTwo<detail::rowTraversal>(cells, n, row);
-    const Quad columnSum = traverseTwo<detail::columnTraversal>(cells + guarded::kColumnRegion, n, column);
+    const Quad rowSum = traverseTwo<detail::rowTraversal>(cells, at, row);
+    detail::reloadOffsets();
+    const Quad columnSum = traverseTwo<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
 
     // The first stages: step n takes the feedback of the step before it, step n + 1 step n's.
     // gridRowL takes colFeedbackR, gridRowR its own rowFeedbackR; gridColL its own colFeedbackL,
@@ -181,13 +194,12 @@ MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedback
         const Quad columnBefore =
             _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
                                  _mm256_castpd256_pd128(column[k]), 1);
-        write(cells, n, detail::rowTraversal[0][k], _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
-        write(cells + guarded::kColumnRegion, n, detail::columnTraversal[0][k],
+        write(cells, at, detail::rowTraversal[0][k], _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
+        write(cells + guarded::kColumnRegion, at, detail::columnTraversal[0][k],
               _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in);
         storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
         storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
     }
-    advance<2>(n);
 
     // shapeTail for both steps: (rowOutL, colOutR) and (colOutL, rowOutR), weighted.
     const Quad rowOut = splat(0.125) * rowSum, columnOut = splat(0.125) * columnSum;
@@ -201,6 +213,9 @@ MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedback
 MISTVALE_AVX_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbackGain, const WidthWeights& width)
 {
     char* const cells = n.cellBase();
+    WritePositions at;
+    advance<1>(n, at);
+    detail::reloadOffsets();
     const Pair gain = simd::splat(feedbackGain), in = *point;
     Pair row[4];
 #pragma GCC unroll 4
@@ -209,17 +224,16 @@ MISTVALE_AVX_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbackG
                                  loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))) *
                      gain +
                  in;
-    const Pair rowSum = traverseOne<detail::rowTraversal>(cells, n, row);
+    const Pair rowSum = traverseOne<detail::rowTraversal>(cells, at, row);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.rowFeedback[k]), row[k]);
     Pair column[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         column[k] = _mm_unpacklo_pd(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k])), row[k]) * gain + in;
-    const Pair columnSum = traverseOne<detail::columnTraversal>(cells + guarded::kColumnRegion, n, column);
+    const Pair columnSum = traverseOne<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.columnFeedback[k]), column[k]);
-    advance<1>(n);
 
     *point = shapeTail({simd::splat(0.125) * rowSum, simd::splat(0.125) * columnSum}, width);
 }
