@@ -1,4 +1,5 @@
 #include "bench/bench_host.h"
+#include "tests/support/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,8 @@ NoiseInput::NoiseInput(int blockCount, double level) : blocks(blockCount)
     floatR.resize(frames);
     doubleL.resize(frames);
     doubleR.resize(frames);
-    std::uint32_t lcg = 12345u;
-    auto next = [&] { return level * (((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0); };
+    SeededRandom random(12345u);
+    auto next = [&] { return level * random.uniform(); };
     for (std::size_t i = 0; i < frames; ++i) {
         floatL[i] = static_cast<float>(next());
         floatR[i] = static_cast<float>(next());

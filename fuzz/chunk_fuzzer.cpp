@@ -1,7 +1,9 @@
 // effSetChunk with data of any length and content. A chunk of 20 bytes or more sets the five
 // parameters from its first 20 bytes, each held to [0, 1] (a NaN to 0); a shorter one changes
 // nothing. Afterwards the instance processes within its bounds.
+#include "formats/common/state_chunk.h"
 #include "fuzz/fuzz_host.h"
+#include "tests/support/seeded_random.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::vector<float> after = parameters(instance);
     for (VstInt32 i = 0; i < kParameterCount; ++i) {
-        if (chunk.size() < 20) {
+        if (chunk.size() < kStateChunkSize) {
             FUZZ_CHECK(std::memcmp(&after[i], &before[i], sizeof(float)) == 0);
         } else {
             float stored;
@@ -47,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // What is saved again is what was restored.
     void* saved = nullptr;
-    FUZZ_CHECK(instance.dispatch(effGetChunk, index, 0, &saved) == 20);
-    FUZZ_CHECK(std::memcmp(saved, after.data(), 20) == 0);
+    FUZZ_CHECK(instance.dispatch(effGetChunk, index, 0, &saved) == static_cast<VstIntPtr>(kStateChunkSize));
+    FUZZ_CHECK(std::memcmp(saved, after.data(), kStateChunkSize) == 0);
 
     // Restored values are always in range, so noise in [-1, 1] must come out bounded.
     std::vector<std::uint8_t> noise(4096);
-    std::uint32_t state = 0x9e3779b9u ^ static_cast<std::uint32_t>(size);
-    for (auto& b : noise) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    SeededRandom random(0x9e3779b9u ^ static_cast<std::uint32_t>(size));
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random.nextBits() >> 24);
     FuzzedDataProvider signal(noise.data(), noise.size());
-    if (chunk.size() >= 20) processFuzzedBlock(instance, signal, 512);
+    if (chunk.size() >= kStateChunkSize) processFuzzedBlock(instance, signal, 512);
     return 0;
 }

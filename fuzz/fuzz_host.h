@@ -1,14 +1,15 @@
-// What every fuzz target shares: a host that answers the plug-in as a 2.4 host does, an instance
-// made through the effect's own creation function and driven only through its AEffect record,
-// and the processing check: finite input in [-1, 1] with every parameter in [0, 1] must give
-// finite output no louder than the dry signal plus the saturation ceiling.
+// What the VST 2.4 fuzz targets share: a host that answers the plug-in as a 2.4 host does, an
+// instance made through the effect's own creation function and driven only through its AEffect
+// record, and the processing check: finite input in [-1, 1] with every parameter in [0, 1] must
+// give finite output no louder than the dry signal plus the saturation ceiling.
 #pragma once
 
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
 #include "formats/vst2/aeffect.h"
 #include "formats/vst2/create_effect_instance.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzzed_values.h"
+#include "tests/support/output_bounds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,15 +19,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <type_traits>
 #include <vector>
-
-// A failed check is a crash to libFuzzer: it keeps the input and stops.
-#define FUZZ_CHECK(condition)                                                                                          \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                         \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (0)
 
 inline VstIntPtr VSTCALLBACK fuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -87,28 +79,6 @@ private:
     AEffect* effect = nullptr;
 };
 
-// A sample from the fuzzer's bytes: often a sane one in [-1, 1], otherwise any bit pattern
-// (NaN, infinities, subnormals, the largest magnitudes).
-template <typename Sample>
-Sample fuzzedSample(FuzzedDataProvider& data, bool sane)
-{
-    using Bits = std::conditional_t<std::is_same_v<Sample, float>, std::uint32_t, std::uint64_t>;
-    if (sane) return static_cast<Sample>(data.ConsumeIntegral<std::int16_t>() / 32768.0);
-    const Bits bits = data.ConsumeIntegral<Bits>();
-    Sample value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-inline float fuzzedParameter(FuzzedDataProvider& data)
-{
-    switch (data.ConsumeIntegralInRange(0, 3)) {
-    case 0: return data.ConsumeIntegralInRange<std::uint16_t>(0, 1000) / 1000.0f;
-    case 1: return data.ConsumeBool() ? 0.0f : 1.0f;
-    default: return fuzzedSample<float>(data, false);
-    }
-}
-
 inline float fuzzedSampleRate(FuzzedDataProvider& data)
 {
     static const float kRates[] = {44100, 48000, 96000, 192000, 22050, 8000, 1, 1e7f, 0, -44100};
@@ -143,7 +113,7 @@ void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstI
     for (std::size_t i = 0; i < size && saneBlock; ++i)
         saneBlock = std::fabs(static_cast<double>(dryL[i])) <= 1.0 && std::fabs(static_cast<double>(dryR[i])) <= 1.0;
     if (!saneBlock) return;
-    const double dryGain = 1.0 - e->getParameter(e, 4);
+    const double dryGain = 1.0 - e->getParameter(e, indexOf(ParameterId::dryWet));
     for (std::size_t i = 0; i < size; ++i) {
         const double boundL = dryGain * std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
         const double boundR = dryGain * std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages.
-#   setup.sh [build] [hosts] [sanitizers] [windows] [bench]    (default: build)
+#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench]    (default: build)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox libpng-dev pkgconf lv2-dev"
-    [hosts]="ardour qtractor lilv-utils sordi sox"
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox libpng-dev pkgconf lv2-dev liblilv-dev"
+    [hosts]="ardour qtractor lilv-utils sordi sox espeak-ng"
     [sanitizers]="clang libclang-rt-14-dev"
+    [coverage]="llvm-14"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
     [bench]="dragonfly-reverb-vst lilv-utils ardour-lv2-plugins calf-plugins mda-lv2"
 )

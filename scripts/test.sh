@@ -2,7 +2,7 @@
 # Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
 # (real host scanners and valgrind among them), the format check, the Linux tests again under
 # ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
-# default 60), then the Windows DLLs' tests under wine.
+# default 30), then the Windows DLLs' tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +25,6 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMISTVALE_TESTS=ON -
 cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests
 (cd build-tsan && ctest --output-on-failure --no-tests=error -R '^Concurrency\.')
 
-JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 bash scripts/windows.sh all

@@ -1,9 +1,9 @@
 // Every heap allocation of this process, the plug-in's included, is counted (allocation_counter.h).
 // This shows what creation takes, that processing takes nothing, and that closing gives
 // everything back.
-#include "tests/allocation_counter.h"
-#include "tests/engine_harness.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // restores the state, renames the program and changes the sample rate. Hosts serialise the
 // dispatcher per instance, so only the UI thread calls it. Built with ThreadSanitizer, any data
 // race between the two is a report that fails the run; in any build the sound stays bounded.
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/output_bounds.h"
+#include "tests/support/plugin_under_test.h"
+#include "tests/support/seeded_random.h"
 
 #include <atomic>
 #include <cmath>
@@ -33,10 +33,9 @@ struct UiResult {
     long badDisplays = 0;
 };
 
-// One block through the plug-in; the number of output samples beyond the bound.
 template <typename Sample>
-long samplesOutOfBoundsInBlock(HostedEffect& effect, std::vector<Sample>& inL, std::vector<Sample>& inR,
-                               std::vector<Sample>& outL, std::vector<Sample>& outR)
+long processOnce(HostedEffect& effect, std::vector<Sample>& inL, std::vector<Sample>& inR, std::vector<Sample>& outL,
+                 std::vector<Sample>& outR)
 {
     Sample* inputs[] = {inL.data(), inR.data()};
     Sample* outputs[] = {outL.data(), outR.data()};
@@ -66,19 +65,19 @@ TEST(Concurrency, UiThreadAgainstAudioThread)
     std::thread audioThread([&] {
         std::vector<float> inLF(kFrames), inRF(kFrames), outLF(kFrames), outRF(kFrames);
         std::vector<double> inLD(kFrames), inRD(kFrames), outLD(kFrames), outRD(kFrames);
-        std::uint32_t lcg = 7;
+        SeededRandom random(7);
         while (!go.load()) std::this_thread::yield();
         for (long block = 0; block < kBlocks || uiRounds.load() < kLeastUiRounds; ++block) {
             for (int i = 0; i < kFrames; ++i) {
-                const double l = ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0;
-                const double r = ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0;
+                const double l = random.uniform();
+                const double r = random.uniform();
                 inLF[i] = static_cast<float>(l * 0.5);
                 inRF[i] = static_cast<float>(r * 0.5);
                 inLD[i] = l * 0.5;
                 inRD[i] = r * 0.5;
             }
-            audio.outOfBounds += block % 2 ? samplesOutOfBoundsInBlock(*effect, inLD, inRD, outLD, outRD)
-                                           : samplesOutOfBoundsInBlock(*effect, inLF, inRF, outLF, outRF);
+            audio.outOfBounds += block % 2 ? processOnce(*effect, inLD, inRD, outLD, outRD)
+                                           : processOnce(*effect, inLF, inRF, outLF, outRF);
             ++audio.blocks;
         }
         audioDone.store(true);

@@ -1,6 +1,7 @@
 #include "dsp/network/delay_grid.h"
 #include "dsp/network/mix_stage.h"
 #include "dsp/network/reverb_network.h"
+#include "tests/support/grid_cells.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,10 +72,10 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
                 written.row[lane] = value(line, lane, step);
                 written.column[lane] = -value(line, lane, step);
             }
-            network->setCell(before[line], written);
+            setCell(*network, before[line], written);
         }
         for (int line = 0; line < kLineCount; ++line) {
-            const GridCell read = network->cellAt(network->cursors.offset[line]);
+            const GridCell read = cellAt(*network, network->cursors.offset[line]);
             const int delay = lineLength[line] - 1;
             for (int lane = 0; lane < 2; ++lane) {
                 const double expected = step >= delay ? value(line, lane, step - delay) : 0.0;

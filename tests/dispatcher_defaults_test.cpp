@@ -1,5 +1,5 @@
 // Requests Mistvale leaves to the platform get the default answers hosts rely on.
-#include "tests/plugin_under_test.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <gtest/gtest.h>
 #include <vector>

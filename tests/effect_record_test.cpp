@@ -1,5 +1,5 @@
 // What a host sees right after creation, and how creation behaves at the entry point.
-#include "tests/plugin_under_test.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,8 +1,8 @@
 // The two paths of the engine: which one an instance takes, and that they sound the same to the
 // last bit, whatever the blocks, the settings and the input.
 #include "dsp/simd/processor.h"
-#include "tests/engine_harness.h"
-#include "tests/network_cells.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/grid_cells.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

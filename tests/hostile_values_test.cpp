@@ -1,11 +1,10 @@
 // What a misbehaving host or upstream plug-in can hand an instance: any float as a parameter,
 // any double as input. However hostile the value, once the host is back to sane values the
 // instance must sound again as an instance does: finite, bounded, and quiet after the tail dies.
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
-#include "tests/engine_harness.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/output_bounds.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cfloat>
 #include <cmath>

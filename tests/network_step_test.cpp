@@ -1,5 +1,7 @@
 // The network on its own: routing, timing and the decay set by the feedback gain.
 #include "dsp/network/reverb_network.h"
+#include "tests/support/grid_cells.h"
+#include "tests/support/seeded_random.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,7 +56,7 @@ TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
     EXPECT_EQ(out.colOutL, 0.0);
     EXPECT_EQ(out.colOutR, 0.0);
     // Written at position 1, before the cursors moved on to 2; lane 0 is the left-fed grid.
-    auto at = [&](Line::Letter line) { return network->cellAt(cellOffset(lineStart[line] + 1)); };
+    auto at = [&](Line::Letter line) { return cellAt(*network, cellOffset(lineStart[line] + 1)); };
     for (Line::Letter line : {Line::A, Line::B, Line::C, Line::D}) {
         EXPECT_EQ(at(line).row[0], 0.75);
         EXPECT_EQ(at(line).row[1], -0.25);
@@ -98,8 +100,8 @@ TEST(NetworkStep, ImpulseTimingsShowTheRouting)
 TEST(NetworkStep, SelfClosedGridsHearOnlyTheirOwnChannel)
 {
     auto network = clearedNetwork();
-    std::uint32_t lcg = 12345;
-    auto next = [&] { return ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 16777216.0 - 0.5; };
+    SeededRandom random(12345);
+    auto next = [&] { return 0.5 * random.uniform(); };
     for (int step = 0; step < 5000; ++step) {
         const Outputs out = stepOnce(*network, next(), 0.0, 0.0625);
         ASSERT_EQ(out.rowOutR, 0.0) << step;

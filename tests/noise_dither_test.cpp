@@ -1,7 +1,8 @@
-#include "dsp/engine/dither.h"
-#include "dsp/engine/input_guard.h"
+// The noise generator, the dither and the input guard: the engine's two-lane forms against the
+// straightforward scalar ones of the reference, and the scalar ones against known values.
 #include "dsp/engine/noise.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "tests/reference/frame_stages.h"
 
 #include <cfloat>
 #include <cmath>
@@ -37,6 +38,16 @@ TEST(Noise, XorshiftSteps)
         advanceNoise(s);
         EXPECT_EQ(s, c.to);
         EXPECT_EQ(previousState(s), c.from);
+        std::uint32_t r = c.from;
+        reference::advanceNoise(r);
+        EXPECT_EQ(r, c.to);
+        // Both lanes, each on its own state.
+        std::uint32_t twice = c.to;
+        advanceNoise(twice);
+        lanes::Noise both = lanes::Noise::of(c.from, c.to);
+        both.advance();
+        EXPECT_EQ(both.left(), c.to);
+        EXPECT_EQ(both.right(), twice);
     }
 }
 
@@ -54,7 +65,10 @@ TEST(Noise, SeedsAreNegatedDrawsAndAZeroDrawIsDrawnAgain)
     EXPECT_EQ(seedFrom({2147483647}), 2147483649u);
 }
 
-TEST(Dither, FloatExponentIsFrexpsExponent)
+// The dither's power of two, read off the bits of the output rounded to float: 2^(e + 62) for
+// frexp's exponent e (0 for zero), in either lane, for zeros, subnormals and normals of either
+// sign; 2^191, as for e = 129, for infinities and NaN.
+TEST(Dither, ScaleIsTwoToTheFrexpExponentPlus62)
 {
     std::vector<float> values = {0.0f,
                                  -0.0f,
@@ -73,12 +87,21 @@ TEST(Dither, FloatExponentIsFrexpsExponent)
         values.push_back(f);
         values.push_back(-f);
     }
+    auto scale = [](float left, float right) {
+        return lanes::ditherScale(simd::pairOf(static_cast<double>(left), static_cast<double>(right)));
+    };
     for (float f : values) {
-        int expected = 0;
-        std::frexp(static_cast<double>(f), &expected);
-        ASSERT_EQ(floatExponent(f), expected) << f;
+        int e = 0;
+        std::frexp(static_cast<double>(f), &e);
+        const double expected = std::ldexp(1.0, e + 62);
+        ASSERT_EQ(simd::leftLane(scale(f, 0.25f)), expected) << f;
+        ASSERT_EQ(simd::rightLane(scale(-0.25f, f)), expected) << f;
     }
-    for (int k : {-86, -1, 0, 1, 62, 191}) EXPECT_EQ(powerOfTwo(k), std::ldexp(1.0, k));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float f : {inf, -inf, nan, -nan}) {
+        EXPECT_EQ(simd::leftLane(scale(f, 1.0f)), 0x1p191) << f;
+        EXPECT_EQ(simd::rightLane(scale(1.0f, f)), 0x1p191) << f;
+    }
 }
 
 TEST(Dither, NoiseIsScaledToTheFloatExponentOfTheOutput)
@@ -86,13 +109,20 @@ TEST(Dither, NoiseIsScaledToTheFloatExponentOfTheOutput)
     // A state that steps to the centre adds nothing: the plain rounding of the output.
     for (double out : {0.1, -0.3, 1e-30, 12345.678}) {
         std::uint32_t s = previousState(2147483647u);
-        EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(out));
+        EXPECT_EQ(reference::ditherToFloat(out, s), static_cast<float>(out));
         EXPECT_EQ(s, 2147483647u);
+    }
+    // A result below the smallest normal float leaves as a zero of its sign.
+    for (double out : {3e-39, -3e-39, 1e-44, -1e-60}) {
+        std::uint32_t s = previousState(2147483647u);
+        const float written = reference::ditherToFloat(out, s);
+        EXPECT_EQ(written, 0.0f) << out;
+        EXPECT_EQ(std::signbit(written), std::signbit(out)) << out;
     }
     // Silence, and anything that rounds to float zero, takes exponent 0: the noise floor.
     for (double out : {0.0, 1e-50, -0x1p-150}) {
         std::uint32_t s = previousState(4294967295u);
-        EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(5.4469360577513726e-08)) << out;
+        EXPECT_EQ(reference::ditherToFloat(out, s), static_cast<float>(5.4469360577513726e-08)) << out;
     }
     // Just below 1.0 rounds to 1.0 as a float and takes its exponent, 1.
     std::uint32_t s = 1;
@@ -100,13 +130,14 @@ TEST(Dither, NoiseIsScaledToTheFloatExponentOfTheOutput)
     std::uint32_t stepped = 1;
     advanceNoise(stepped);
     const double dither = std::ldexp((stepped - 2147483647.0) * 5.5e-36, 63);
-    EXPECT_EQ(ditherToFloat(out, s), static_cast<float>(dither + out));
+    EXPECT_EQ(reference::ditherToFloat(out, s), static_cast<float>(dither + out));
     EXPECT_EQ(s, stepped);
     // Non-finite values stay non-finite.
     s = 99;
-    EXPECT_EQ(ditherToFloat(std::numeric_limits<double>::infinity(), s), std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isnan(ditherToFloat(std::numeric_limits<double>::quiet_NaN(), s)));
-    EXPECT_EQ(ditherToFloat(-1e300, s), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(reference::ditherToFloat(std::numeric_limits<double>::infinity(), s),
+              std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(reference::ditherToFloat(std::numeric_limits<double>::quiet_NaN(), s)));
+    EXPECT_EQ(reference::ditherToFloat(-1e300, s), -std::numeric_limits<float>::infinity());
 }
 
 TEST(Dither, NeverMoreThanAStepOfTheFloat)
@@ -114,7 +145,7 @@ TEST(Dither, NeverMoreThanAStepOfTheFloat)
     std::uint32_t s = 4294934529u;
     for (int i = 1; i < 100000; ++i) {
         const double out = std::sin(i * 0.001) * std::ldexp(1.0, i % 40 - 20);
-        const float written = ditherToFloat(out, s);
+        const float written = reference::ditherToFloat(out, s);
         const float rounded = static_cast<float>(out);
         ASSERT_LE(std::fabs(static_cast<double>(written) - rounded),
                   std::fabs(std::nextafter(rounded, 2.0f * rounded) - rounded) * 1.0001)
@@ -137,8 +168,8 @@ TEST(Dither, BothLanesDitherAsTheScalarFormDoes)
             for (const std::uint32_t stateL : states) {
                 const std::uint32_t stateR = states[(stateL + 3u) % 7u];
                 std::uint32_t expectedL = stateL, expectedR = stateR;
-                const float wantL = ditherToFloat(left, expectedL);
-                const float wantR = ditherToFloat(right, expectedR);
+                const float wantL = reference::ditherToFloat(left, expectedL);
+                const float wantR = reference::ditherToFloat(right, expectedR);
                 lanes::Noise noise = lanes::Noise::of(stateL, stateR);
                 float got[4];
                 noise.advance();
@@ -162,7 +193,7 @@ TEST(InputGuard, BothLanesGuardAsTheScalarFormDoes)
         for (const double right : values) {
             const lanes::Noise noise = lanes::Noise::of(4294967295u, 16386u);
             const simd::Pair got = lanes::guardInput(simd::pairOf(left, right), noise);
-            const double wantL = guardInput(left, 4294967295u), wantR = guardInput(right, 16386u);
+            const double wantL = reference::guardInput(left, 4294967295u), wantR = reference::guardInput(right, 16386u);
             const double gotL = simd::leftLane(got), gotR = simd::rightLane(got);
             EXPECT_EQ(std::memcmp(&gotL, &wantL, sizeof(double)), 0) << left;
             EXPECT_EQ(std::memcmp(&gotR, &wantR, sizeof(double)), 0) << right;

@@ -1,5 +1,5 @@
-#include "tests/plugin_under_test.h"
-#include "tests/text_answer.h"
+#include "tests/support/plugin_under_test.h"
+#include "tests/support/text_answer.h"
 
 #include <gtest/gtest.h>
 #include <iterator>

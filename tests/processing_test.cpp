@@ -1,15 +1,15 @@
 // Audio through the built plug-in, compared bit for bit with the engine driven directly on the
 // same noise seeds, and with itself under every way a host may call it.
-#include "tests/engine_harness.h"
 #include "tests/golden_renders.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/block_splits.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <random>
 
 namespace {
 
@@ -160,10 +160,7 @@ TEST(Processing, InPlaceAndCrossedBuffersGiveTheSameOutput)
 
 TEST(Processing, AnyBlockSplitGivesTheSameOutput)
 {
-    std::mt19937 random(77);
-    std::vector<int> randomSizes;
-    for (int i = 0; i < 200; ++i) randomSizes.push_back(1 + static_cast<int>(random() % 700));
-    const std::vector<std::vector<int>> splits = {{1}, {7}, {64}, {512}, randomSizes};
+    const std::vector<std::vector<int>> splits = blockSplits();
     const ParameterValues p{0.7f, 0.3f, 0.5f, 0.6f, 0.9f};
     const Stereo<float> inF = noise<float>(30000, 14);
     const Stereo<double> inD = noise<double>(30000, 15);

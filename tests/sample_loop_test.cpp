@@ -1,9 +1,9 @@
 // The per-frame algorithm, driven directly on an engine state.
 #include "dsp/engine/chunk_bounds.h"
-#include "dsp/engine/dither.h"
-#include "dsp/engine/input_guard.h"
-#include "dsp/engine/spline.h"
-#include "tests/engine_harness.h"
+#include "dsp/engine/noise.h"
+#include "dsp/engine/stereo_lanes.h"
+#include "tests/reference/frame_stages.h"
+#include "tests/support/engine_harness.h"
 
 #include <cmath>
 #include <cstring>
@@ -31,21 +31,33 @@ Firings clockFirings(const ParameterValues& p, float rate, int frames)
 }
 }  // namespace
 
+// The engine's two-lane form, in either lane whatever the other holds, and the reference's.
 TEST(SplineSum, EndpointsAndShapes)
 {
-    const double o = 0.3, m = -0.7, n = 1.9;
-    EXPECT_EQ(splineSum(o, m, n, 0.0), o + m);
-    EXPECT_EQ(splineSum(o, m, n, 1.0), m + n);
-    for (double t : {0.0, 0.125, 0.5, 0.8, 1.0}) {
-        const double s = 1.0 - t;
-        EXPECT_EQ(splineSum(1.0, 0.0, 0.0, t), s * s) << t;
-        EXPECT_EQ(splineSum(0.0, 0.0, 1.0, t), t * t) << t;
+    const auto forms = {
+        +[](double o, double m, double n, double t) { return reference::splineSum(o, m, n, t); },
+        +[](double o, double m, double n, double t) {
+            return simd::leftLane(lanes::splineSum(simd::pairOf(o, 9.0), simd::pairOf(m, -9.0), simd::pairOf(n, 0.5), simd::pairOf(t, 0.25)));
+        },
+        +[](double o, double m, double n, double t) {
+            return simd::rightLane(lanes::splineSum(simd::pairOf(-1.0, o), simd::pairOf(3.0, m), simd::pairOf(7.0, n), simd::pairOf(0.75, t)));
+        },
+    };
+    for (const auto splineSum : forms) {
+        const double o = 0.3, m = -0.7, n = 1.9;
+        EXPECT_EQ(splineSum(o, m, n, 0.0), o + m);
+        EXPECT_EQ(splineSum(o, m, n, 1.0), m + n);
+        for (double t : {0.0, 0.125, 0.5, 0.8, 1.0}) {
+            const double s = 1.0 - t;
+            EXPECT_EQ(splineSum(1.0, 0.0, 0.0, t), s * s) << t;
+            EXPECT_EQ(splineSum(0.0, 0.0, 1.0, t), t * t) << t;
+        }
+        EXPECT_EQ(splineSum(1.0, 1.0, 1.0, 0.0), 2.0);
+        EXPECT_EQ(splineSum(1.0, 1.0, 1.0, 0.5), 2.0);
+        // The grouping of the reference form, not the closed form.
+        const double t = 0.3, s = 1.0 - t;
+        EXPECT_EQ(splineSum(o, m, n, t), ((o * s + m * t) * s + m) + (n * t + m * s) * t);
     }
-    EXPECT_EQ(splineSum(1.0, 1.0, 1.0, 0.0), 2.0);
-    EXPECT_EQ(splineSum(1.0, 1.0, 1.0, 0.5), 2.0);
-    // The grouping of the reference form, not the closed form.
-    const double t = 0.3, s = 1.0 - t;
-    EXPECT_EQ(splineSum(o, m, n, t), ((o * s + m * t) * s + m) + (n * t + m * s) * t);
 }
 
 TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
@@ -161,8 +173,8 @@ TEST(SampleLoop, SilenceOnTheFloatPathLeavesAsTheNoiseFloor)
     const Stereo<float> out = processBlock(*engine, kDefaultParameterValues, 44100, Stereo<float>(20000));
     // The first frame's wet part is exactly zero: the dither of silence alone.
     std::uint32_t l = seedL, r = seedR;
-    EXPECT_EQ(out.left[0], ditherToFloat(0.0, l));
-    EXPECT_EQ(out.right[0], ditherToFloat(0.0, r));
+    EXPECT_EQ(out.left[0], reference::ditherToFloat(0.0, l));
+    EXPECT_EQ(out.right[0], reference::ditherToFloat(0.0, r));
     // Later frames add the reverb of the guard's own tiny input: still far below -120 dB.
     int zeros = 0;
     float loudest = 0.0f;

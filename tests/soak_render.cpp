@@ -4,9 +4,10 @@
 // its second; every output sample must be finite, within the saturation ceiling and never
 // subnormal, and the process's memory must not grow. Not part of the test run: scripts/soak.sh.
 //   mistvale_soak [MINUTES]      minutes of audio per setting and path (default 60)
-#include "dsp/engine/dither.h"
-#include "dsp/network/tail_shaping.h"
+#include "dsp/parameters.h"
 #include "host/hosted_effect.h"
+#include "tests/support/output_bounds.h"
+#include "tests/support/seeded_random.h"
 
 #include <chrono>
 #include <cmath>
@@ -31,8 +32,10 @@ struct Setting {
     VstInt32 index;
     float value;
 };
-const Setting kSettings[] = {{"Replace 1", 0, 1.0f}, {"Replace 0", 0, 0.0f}, {"Derez 0", 1, 0.0f},
-                             {"Derez 1", 1, 1.0f},   {"Filter 0", 2, 0.0f},  {"Filter 1", 2, 1.0f}};
+constexpr VstInt32 kReplace = indexOf(ParameterId::replace), kDerez = indexOf(ParameterId::derez),
+                   kFilter = indexOf(ParameterId::filter);
+const Setting kSettings[] = {{"Replace 1", kReplace, 1.0f}, {"Replace 0", kReplace, 0.0f}, {"Derez 0", kDerez, 0.0f},
+                             {"Derez 1", kDerez, 1.0f},     {"Filter 0", kFilter, 0.0f},   {"Filter 1", kFilter, 1.0f}};
 
 // kB of VmRSS and VmHWM from /proc/self/status.
 struct Memory {
@@ -81,17 +84,15 @@ Levels render(HostedEffect& effect, const Setting& setting, long frames)
     const long blocks = frames / kBlock, noiseBlocks = blocks / 2, finalBlocks = kRate / kBlock;
     // At Replace 1 the input is shut out: the tail that must never die is laid down first, at
     // the default, during the first second.
-    const long primingBlocks = setting.index == 0 && setting.value == 1.0f ? kRate / kBlock : 0;
+    const long primingBlocks = setting.index == kReplace && setting.value == 1.0f ? kRate / kBlock : 0;
     effect.setParameter(setting.index, primingBlocks ? 0.5f : setting.value);
-    std::uint32_t lcg = 1;
+    SeededRandom random(1);
     Levels levels;
     for (long block = 0; block < blocks; ++block) {
         if (block == primingBlocks) effect.setParameter(setting.index, setting.value);
         const bool noise = block < noiseBlocks;
         for (auto& channel : in)
-            for (Sample& v : channel)
-                v = noise ? static_cast<Sample>(0.5 * (((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0))
-                          : Sample(0);
+            for (Sample& v : channel) v = noise ? static_cast<Sample>(0.5 * random.uniform()) : Sample(0);
         process(effect, in, out);
         double peak = 0;
         for (const auto& channel : out) {

@@ -1,4 +1,5 @@
 #include "dsp/network/tail_shaping.h"
+#include "tests/reference/reference_engine.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -29,11 +30,12 @@ TEST(Saturate, ClampsAndShapesSoftly)
                  {nan, -1.2211401514585818},
                  {-nan, -1.2211401514585818}};
     for (const auto& c : cases) {
-        EXPECT_EQ(saturate(c.in), c.out) << c.in;
+        EXPECT_EQ(reference::saturate(c.in), c.out) << c.in;
         // Either lane, whatever the other holds.
         const simd::Pair both = saturate(simd::pairOf(c.in, -c.in));
         EXPECT_EQ(simd::leftLane(both), c.out) << c.in;
-        EXPECT_EQ(simd::rightLane(both), saturate(-c.in)) << c.in;
+        EXPECT_EQ(simd::rightLane(both), reference::saturate(-c.in)) << c.in;
+        EXPECT_EQ(simd::rightLane(saturate(simd::pairOf(0.5, c.in))), c.out) << c.in;
     }
 }
 
@@ -55,7 +57,7 @@ TEST(ShapeTail, WiderCrossfadesBetweenThreeAnchors)
                  {nan, nan, nan}};
     for (const auto& c : cases) {
         const simd::Pair shaped = shapeTail(o, widthWeights(c.w));
-        EXPECT_EQ(simd::leftLane(shaped), saturate(c.left)) << c.w;
-        EXPECT_EQ(simd::rightLane(shaped), saturate(c.right)) << c.w;
+        EXPECT_EQ(simd::leftLane(shaped), reference::saturate(c.left)) << c.w;
+        EXPECT_EQ(simd::rightLane(shaped), reference::saturate(c.right)) << c.w;
     }
 }

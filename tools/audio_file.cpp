@@ -1,152 +1,90 @@
 #include "tools/audio_file.h"
 
+#include "tools/declared_length.h"
+#include "tools/header_time_stamps.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string lowerExtension(const std::string& name)
+std::string libraryReason(SNDFILE* file)
 {
-    const auto slash = name.find_last_of('/');
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-const char* formatName(SampleFormat format)
-{
-    switch (format) {
-    case SampleFormat::pcm16: return "16-bit";
-    case SampleFormat::pcm24: return "24-bit";
-    case SampleFormat::pcm32: return "32-bit integer";
-    case SampleFormat::float32: return "float";
-    case SampleFormat::float64: return "double";
-    default: return "automatic";
-    }
-}
-
-}  // namespace
-
-bool parseSampleFormat(const std::string& text, SampleFormat& format)
-{
-    if (text == "16")
-        format = SampleFormat::pcm16;
-    else if (text == "24")
-        format = SampleFormat::pcm24;
-    else if (text == "32")
-        format = SampleFormat::pcm32;
-    else if (text == "float")
-        format = SampleFormat::float32;
-    else if (text == "double")
-        format = SampleFormat::float64;
-    else
-        return false;
-    return true;
-}
-
-int soundFileFormat(const std::string& name, SampleFormat format, std::string& error)
-{
-    const std::string ext = lowerExtension(name);
-    int major = 0;
-    if (ext == "wav" || ext == "wave")
-        major = SF_FORMAT_WAV;
-    else if (ext == "w64")
-        major = SF_FORMAT_W64;
-    else if (ext == "rf64")
-        major = SF_FORMAT_RF64;
-    else if (ext == "aif" || ext == "aiff" || ext == "aifc")
-        major = SF_FORMAT_AIFF;
-    else if (ext == "caf")
-        major = SF_FORMAT_CAF;
-    else if (ext == "au" || ext == "snd")
-        major = SF_FORMAT_AU;
-    else if (ext == "flac")
-        major = SF_FORMAT_FLAC;
-    else if (ext == "ogg" || ext == "oga")
-        major = SF_FORMAT_OGG;
-    else {
-        error = "cannot tell the audio format of " + name +
-                " from its extension (use .wav, .w64, .rf64, .aiff, .caf, .au, .flac or .ogg)";
-        return 0;
-    }
-    int sub = 0;
-    switch (format) {
-    case SampleFormat::pcm16: sub = SF_FORMAT_PCM_16; break;
-    case SampleFormat::pcm24: sub = SF_FORMAT_PCM_24; break;
-    case SampleFormat::pcm32: sub = SF_FORMAT_PCM_32; break;
-    case SampleFormat::float32: sub = SF_FORMAT_FLOAT; break;
-    case SampleFormat::float64: sub = SF_FORMAT_DOUBLE; break;
-    case SampleFormat::automatic:
-        sub = major == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : major == SF_FORMAT_OGG ? SF_FORMAT_VORBIS : SF_FORMAT_FLOAT;
-        break;
-    }
-    if (major == SF_FORMAT_OGG && format != SampleFormat::automatic) {
-        error = "Ogg files hold Vorbis, not " + std::string(formatName(format)) + " samples: leave out --bits";
-        return 0;
-    }
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = major | sub;
-    if (!sf_format_check(&info)) {
-        error = "the ." + ext + " container cannot hold " + formatName(format) + " samples";
-        return 0;
-    }
-    return major | sub;
+    std::string reason = sf_strerror(file);
+    const std::string prefix = "System error : ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    return reason;
 }
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string& error)
 {
+    const bool standardInput = isStandardStream(path);
+    const std::string name = standardInput ? "the standard input" : path;
+    int fd = 0;
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        error = path + ": " + std::strerror(errno);
+    if (standardInput) {
+        if (fstat(0, &status) != 0) {
+            error = name + ": " + std::strerror(errno);
+            return nullptr;
+        }
+    } else {
+        if (stat(path.c_str(), &status) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            error = path + ": is a folder, not an audio file";
+            return nullptr;
+        }
+        // A FIFO waits here for its writer, as any reader of one does.
+        fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+    }
+    // Only a regular file's size says it is empty; a pipe's or a device's says nothing.
+    const bool regular = S_ISREG(status.st_mode);
+    if (regular && status.st_size == 0) {
+        if (!standardInput) ::close(fd);
+        error = name + ": the file is empty";
         return nullptr;
     }
-    if (S_ISDIR(status.st_mode)) {
-        error = path + ": is a folder, not an audio file";
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    if (status.st_size == 0) {
-        ::close(fd);
-        error = path + ": the file is empty";
-        return nullptr;
-    }
+    const std::uint64_t declared = regular ? declaredFrames(fd) : 0;
     SF_INFO info{};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
     if (!file) {
-        error = path + ": not an audio file libsndfile reads (" + sf_strerror(nullptr) + ")";
+        error = name + ": not an audio file libsndfile reads (" + libraryReason(nullptr) + ")";
         return nullptr;
     }
     std::unique_ptr<AudioReader> reader(new AudioReader);
     reader->file = file;
+    reader->label = name;
     if (info.channels != 1 && info.channels != 2) {
-        error = path + ": has " + std::to_string(info.channels) + " channels; only mono and stereo are rendered";
+        error = name + ": has " + std::to_string(info.channels) + " channels; only mono and stereo are rendered";
         return nullptr;
     }
-    if (info.frames <= 0) {
-        error = path + ": holds no audio frames";
+    if (regular && info.frames <= 0) {
+        error = name + ": holds no audio frames";
         return nullptr;
     }
-    if (info.samplerate <= 0) {
-        error = path + ": has no valid sample rate";
+    // The tail is measured in seconds: a rate far out of range would render for hours.
+    if (info.samplerate < kMinimumRate || info.samplerate > kMaximumRate) {
+        error = name + ": its sample rate of " + std::to_string(info.samplerate) + " Hz is outside " +
+                std::to_string(kMinimumRate) + " to " + std::to_string(kMaximumRate) + " Hz";
         return nullptr;
     }
     reader->rate = info.samplerate;
     reader->channelCount = info.channels;
-    reader->frameCount = static_cast<std::uint64_t>(info.frames);
+    // A stream's length is what its header says, if anything: libsndfile reports it, or the most.
+    const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
+    reader->frameCount = lengthKnown ? static_cast<std::uint64_t>(info.frames) : 0;
+    reader->promised = std::max(declared, reader->frameCount);
     return reader;
 }
 
@@ -163,7 +101,9 @@ std::size_t AudioReader::read(double* left, double* right, std::size_t count)
         const std::size_t want = std::min(perRead, count - done);
         const sf_count_t got = sf_readf_double(file, interleaved, static_cast<sf_count_t>(want));
         if (got <= 0) {
-            if (sf_error(file) != SF_ERR_NO_ERROR) readError = true;
+            // A file that ends before its header's length is reported as truncated, not failed.
+            const int error = sf_error(file);
+            if (error != SF_ERR_NO_ERROR && readCount + done >= promised) readError = true;
             break;
         }
         for (sf_count_t i = 0; i < got; ++i) {
@@ -172,56 +112,94 @@ std::size_t AudioReader::read(double* left, double* right, std::size_t count)
         }
         done += static_cast<std::size_t>(got);
     }
+    readCount += done;
     return done;
 }
 
-std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, int fileFormat, int sampleRate,
-                                               std::string& error)
+std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, const OutputFormat& format,
+                                               int sampleRate, std::string& error)
 {
+    struct stat status {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
-    info.format = fileFormat;
+    info.format = format.fileFormat;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
-        error = "cannot write " + name + ": " + sf_strerror(nullptr);
+        error = "cannot write " + name + ": " + libraryReason(nullptr);
         return nullptr;
     }
-    // Integer formats clip a sample beyond full scale instead of wrapping it round.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     std::unique_ptr<AudioWriter> writer(new AudioWriter);
     writer->file = file;
+    writer->descriptor = fd;
+    writer->label = name;
+    writer->format = format;
+    writer->regularFile = regular;
+    // A descriptor of its own, to clear the header's time stamps once libsndfile has closed the file.
+    if (regular) writer->patchDescriptor = dup(fd);
+    // The PEAK chunk carries the time of writing: without it, equal renders are equal bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // A plain WAV while it fits in 4 GiB, RF64 beyond, never a wrapped size.
+    if ((format.fileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 && format.container->sizeLimit == 0 &&
+        std::strcmp(format.container->type, "wav") == 0)
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // Integer formats clip a sample beyond full scale instead of wrapping it round.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return writer;
 }
 
 AudioWriter::~AudioWriter()
 {
     if (file) sf_close(file);
+    if (patchDescriptor >= 0) ::close(patchDescriptor);
+}
+
+bool AudioWriter::fail(const std::string& reason)
+{
+    if (failure.empty()) failure = reason;
+    return false;
 }
 
 bool AudioWriter::write(const double* left, const double* right, std::size_t count)
 {
+    if (!failure.empty()) return false;
     const std::size_t perWrite = sizeof interleaved / sizeof interleaved[0] / 2;
-    for (std::size_t at = 0; at < count && !writeError; at += perWrite) {
+    for (std::size_t at = 0; at < count; at += perWrite) {
         const std::size_t n = std::min(perWrite, count - at);
         for (std::size_t i = 0; i < n; ++i) {
             interleaved[2 * i] = left[at + i];
             interleaved[2 * i + 1] = right[at + i];
         }
+        for (std::size_t i = 0; i < 2 * n; ++i) {
+            const double magnitude = std::fabs(interleaved[i]);
+            largest = std::max(largest, magnitude);
+            if (format.clips && magnitude > 1.0) ++clipped;
+        }
         if (sf_writef_double(file, interleaved, static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
-            writeError = true;
+            return fail("cannot write " + label + ": " + libraryReason(file));
+        // libsndfile writes each call through: the file's size is what has been written so far.
+        struct stat status {};
+        if (format.sizeLimit && regularFile && fstat(descriptor, &status) == 0 &&
+            static_cast<std::uint64_t>(status.st_size) > format.sizeLimit)
+            return fail(label + " reached the " + std::to_string(format.sizeLimit) + " bytes that the " +
+                        format.container->name + " container can describe (.wav, .w64, .rf64 and .caf have no limit)");
     }
-    return !writeError;
+    return true;
 }
 
 bool AudioWriter::close(std::string& error)
 {
-    if (!writeError) sf_write_sync(file);
+    bool written = failure.empty();
+    if (written) {
+        sf_write_sync(file);
+        if (sf_error(file) != SF_ERR_NO_ERROR) written = fail("cannot write " + label + ": " + libraryReason(file));
+    }
     const int result = sf_close(file);
     file = nullptr;
-    if (writeError || result != 0) {
-        error = "writing the audio failed (is the disk full?)";
-        return false;
-    }
-    return true;
+    if (written && result != 0) written = fail("cannot finish " + label + ": " + sf_error_number(result));
+    if (written && patchDescriptor >= 0 && !clearTimeStamps(patchDescriptor, format.fileFormat))
+        written = fail("cannot finish " + label + ": " + std::strerror(errno));
+    if (!written) error = failure;
+    return written;
 }

@@ -1,7 +1,9 @@
 // Audio files through libsndfile: any file it reads (WAV in every sample format, extensible WAV,
-// AIFF, FLAC, Ogg Vorbis, ...) of one or two channels, read in pieces; written in the container
-// that the output name's extension names.
+// AIFF, FLAC, Ogg, ...) of one or two channels, read in pieces, from a file, a pipe or the
+// standard input; written in one of the containers of containers.h.
 #pragma once
+
+#include "tools/containers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,22 +12,34 @@
 
 struct sf_private_tag;
 
-enum class SampleFormat { automatic, pcm16, pcm24, pcm32, float32, float64 };
+// The sample rates the tool renders at, for --rate and for the rate a file declares alike.
+constexpr int kMinimumRate = 1000;
+constexpr int kMaximumRate = 768000;
 
-// "16", "24", "32", "float" or "double"; false for anything else.
-bool parseSampleFormat(const std::string& text, SampleFormat& format);
+// "-" names the standard input or output.
+inline bool isStandardStream(const std::string& path)
+{
+    return path == "-";
+}
 
 class AudioReader {
 public:
     // Null, with one line of reason in `error`, for a file that is missing, unreadable, not audio,
-    // empty, or of more than two channels.
+    // empty, of more than two channels, or of a rate outside kMinimumRate to kMaximumRate. A pipe,
+    // a FIFO or "-" (the standard input) is read as a stream.
     static std::unique_ptr<AudioReader> open(const std::string& path, std::string& error);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
     int sampleRate() const { return rate; }
+    // The frames the file holds, or 0 for a stream of unknown length.
     std::uint64_t frames() const { return frameCount; }
+    // The frames its header promises (0: it does not say), which a truncated file does not hold.
+    std::uint64_t promisedFrames() const { return promised; }
+    std::uint64_t framesRead() const { return readCount; }
+    // For messages: the path, or "the standard input".
+    const std::string& name() const { return label; }
 
     // Up to `count` frames into the two channels (a mono file into both); the number read, 0 at
     // the end or on a read error (then `failed()`).
@@ -35,36 +49,52 @@ public:
 private:
     AudioReader() = default;
     sf_private_tag* file = nullptr;
+    std::string label;
     int rate = 0;
     int channelCount = 0;
     std::uint64_t frameCount = 0;
+    std::uint64_t promised = 0;
+    std::uint64_t readCount = 0;
     bool readError = false;
     double interleaved[2 * 4096];
 };
 
 class AudioWriter {
 public:
-    // Writes two channels into the open file `fd` (which it closes) in `fileFormat`, from
-    // soundFileFormat; `name` is for messages.
-    static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, int fileFormat, int sampleRate,
-                                             std::string& error);
+    // Writes two channels into the open descriptor `fd` (which it closes) in `format`; `name` is
+    // for messages. No time stamp in the header (no PEAK chunk where libsndfile lets it be left out,
+    // a cleared time elsewhere), so that equal renders are equal bytes.
+    static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, const OutputFormat& format,
+                                             int sampleRate, std::string& error);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
+    // False once anything could not be written, or the file reached its container's limit: then
+    // `error` says why.
     bool write(const double* left, const double* right, std::size_t count);
     // Finishes the header; false, with the reason, if anything could not be written.
     bool close(std::string& error);
+    const std::string& error() const { return failure; }
+
+    // Samples beyond full scale that an integer format clipped, and the largest magnitude written.
+    std::uint64_t clippedSamples() const { return clipped; }
+    double peak() const { return largest; }
 
 private:
     AudioWriter() = default;
+    bool fail(const std::string& reason);
     sf_private_tag* file = nullptr;
-    bool writeError = false;
+    int descriptor = -1;
+    std::string label;
+    OutputFormat format;
+    bool regularFile = false;
+    int patchDescriptor = -1;
+    std::uint64_t clipped = 0;
+    double largest = 0.0;
+    std::string failure;
     double interleaved[2 * 4096];
 };
 
-// The libsndfile format for `name` and `format`, or 0 with the reason in `error` (an unknown
-// extension, or a sample format the container cannot hold). The container is the extension's:
-// .wav, .w64, .rf64, .aif/.aiff, .caf, .au, .flac or .ogg; `automatic` is 32-bit float where the
-// container has it, else 24-bit (FLAC) or Vorbis (Ogg).
-int soundFileFormat(const std::string& name, SampleFormat format, std::string& error);
+// libsndfile's reason without its "System error : " prefix and final period.
+std::string libraryReason(sf_private_tag* file);

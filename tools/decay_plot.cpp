@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -52,6 +50,26 @@ std::string waveformBlock(const char* name, const std::vector<double>& samples, 
         const double t = static_cast<double>(at) / rate;
         appendf(out, "%.6f %.6g\n", t, *lo);
         appendf(out, "%.6f %.6g\n", t, *hi);
+    }
+    return out + "EOD\n";
+}
+
+// The energy envelope: the mean square over stretches of at least 5 ms, in dB relative to full
+// scale; also the lowest value, for the axis.
+std::string envelopeBlock(const char* name, const std::vector<double>& samples, double rate, std::size_t columns,
+                          double& lowestDb)
+{
+    std::string out = std::string("$") + name + " << EOD\n";
+    const std::size_t n = samples.size();
+    const auto minimum = static_cast<std::size_t>(rate * 0.005);
+    const std::size_t per = std::max<std::size_t>({1, minimum, (n + columns - 1) / columns});
+    for (std::size_t at = 0; at < n; at += per) {
+        const auto end = std::min(n, at + per);
+        double sum = 0.0;
+        for (std::size_t i = at; i < end; ++i) sum += samples[i] * samples[i];
+        const double db = std::max(10.0 * std::log10(sum / static_cast<double>(end - at) + 1e-30), -200.0);
+        lowestDb = std::min(lowestDb, db);
+        appendf(out, "%.6f %.3f\n", static_cast<double>(at) / rate, db);
     }
     return out + "EOD\n";
 }
@@ -102,6 +120,9 @@ std::string script(const std::string& path, const std::string& title, const std:
     s += curveBlock("edcR", r.broadband, rate, 2000);
     s += fitBlock("fitL", l.broadband, rate);
     s += fitBlock("fitR", r.broadband, rate);
+    double lowestDb = 0.0;
+    s += envelopeBlock("envL", left, rate, 1600, lowestDb);
+    s += envelopeBlock("envR", right, rate, 1600, lowestDb);
     char size[96];
     std::snprintf(size, sizeof size, "set terminal pngcairo size %d,%d font 'Sans,10' background '#ffffff'\n",
                   kPlotWidth, kPlotHeight);
@@ -109,8 +130,8 @@ std::string script(const std::string& path, const std::string& title, const std:
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";
     appendf(s, "set xrange [0:%.6f]\n", seconds);
-    s += "set multiplot layout 3,1 title " + quoted(title) +
-         " font 'Sans,12' margins 0.07,0.98,0.05,0.94 spacing 0,0.06\n";
+    s += "set multiplot layout 4,1 title " + quoted(title) +
+         " font 'Sans,12' margins 0.07,0.98,0.04,0.94 spacing 0,0.05\n";
     s += "set ylabel 'amplitude'\nset format x '%g s'\n";
     s += std::string("plot $waveL using 1:2 with lines lw 1 lc rgb '") + colours[0] + "' title 'left output'\n";
     s += std::string("plot $waveR using 1:2 with lines lw 1 lc rgb '") + colours[1] + "' title 'right output'\n";
@@ -121,6 +142,10 @@ std::string script(const std::string& path, const std::string& title, const std:
          quoted(label("right Schroeder curve", r.broadband.t30)) + ", \\\n";
     s += std::string("     $fitL using 1:2 with lines lw 1.5 dt 2 lc rgb '#0b3c5d' title 'left T30 fit', \\\n");
     s += std::string("     $fitR using 1:2 with lines lw 1.5 dt 2 lc rgb '#7a1515' title 'right T30 fit'\n");
+    appendf(s, "set ylabel 'energy (dBFS)'\nset yrange [%d:0]\nset ytics 20\n",
+            -20 * static_cast<int>(std::ceil(-lowestDb / 20.0)));
+    s += std::string("plot $envL using 1:2 with lines lw 1.5 lc rgb '") + colours[0] + "' title 'left energy', \\\n";
+    s += std::string("     $envR using 1:2 with lines lw 1 lc rgb '") + colours[1] + "' title 'right energy'\n";
     s += "unset multiplot\nset output\n";
     return s;
 }
@@ -132,49 +157,28 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
                double rate, std::string& error)
 {
     const std::string text = script(path, title, left, right, leftDecay, rightDecay, rate);
+    const std::string gnuplot = findProgram("gnuplot");
+    if (gnuplot.empty()) {
+        error = "cannot run gnuplot (install gnuplot-nox): it is not on PATH";
+        return false;
+    }
     int input[2];
-    if (pipe(input) != 0) {
+    if (pipe2(input, O_CLOEXEC) != 0) {
         error = std::string("cannot run gnuplot: ") + std::strerror(errno);
         return false;
     }
     // Its messages go to an unnamed file, for the one line that says why it failed.
     std::FILE* messages = std::tmpfile();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    if (messages) {
-        posix_spawn_file_actions_adddup2(&actions, fileno(messages), 1);
-        posix_spawn_file_actions_adddup2(&actions, fileno(messages), 2);
-    }
-    char program[] = "gnuplot";
-    char* argv[] = {program, nullptr};
-    pid_t child = 0;
-    int spawned = 0;
-    {
-        // Interrupts wait until the child's pid is known, so that they can end it.
-        SignalsHeld held;
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        posix_spawnattr_setsigmask(&attributes, &held.previous());
-        spawned = posix_spawnp(&child, program, &actions, &attributes, argv, environ);
-        posix_spawnattr_destroy(&attributes);
-        if (spawned == 0) setWritingChild(child);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const int messagesFd = messages ? fileno(messages) : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = startChild(gnuplot, {"gnuplot"}, input[0], messagesFd, error);
     close(input[0]);
-    if (spawned != 0) {
+    if (!messages) close(messagesFd);
+    if (child < 0) {
         close(input[1]);
         if (messages) std::fclose(messages);
-        error = "cannot run gnuplot (install gnuplot-nox): " + std::string(std::strerror(spawned));
         return false;
     }
-    // A gnuplot that dies early must not take this process with it.
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
+    // SIGPIPE is ignored by the tool: a gnuplot that dies early gives a failed write here.
     for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(input[1], text.data() + at, text.size() - at);
         if (n < 0 && errno == EINTR) continue;
@@ -182,11 +186,7 @@ bool plotDecay(const std::string& path, const std::string& title, const std::vec
         at += static_cast<std::size_t>(n);
     }
     close(input[1]);
-    sigaction(SIGPIPE, &previous, nullptr);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    setWritingChild(0);
+    const int status = waitChild(child);
     std::string firstLine;
     if (messages) {
         std::rewind(messages);

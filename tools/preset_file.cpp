@@ -1,6 +1,10 @@
 #include "tools/preset_file.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,43 @@ std::string fourCharText(std::int32_t id)
         text += (c >= 32 && c < 127) ? c : '?';
     }
     return text;
+}
+
+bool readPresetFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error)
+{
+    // Non-blocking, so that a FIFO without a writer is refused rather than waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? "is a folder, not a preset" : "is not a regular file, so not a preset";
+        close(fd);
+        return false;
+    }
+    // At most one byte more than the largest preset: enough to tell that a file is too large.
+    bytes.assign(kLargestPresetBytes + 1, 0);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    if (got > kLargestPresetBytes) {
+        error = "too large to be a preset (more than " + std::to_string(kLargestPresetBytes) + " bytes)";
+        return false;
+    }
+    return true;
 }
 
 bool parsePreset(const std::vector<unsigned char>& bytes, Preset& preset, std::string& error)

@@ -5,6 +5,7 @@
 //   big-endian floats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct Preset {
     std::vector<unsigned char> chunk;  // for 'FPCh'
     std::vector<float> parameters;     // for 'FxCk'
 };
+
+// The largest preset file that is read: far above any Mistvale preset (80 bytes), so that a huge
+// file is never read whole.
+constexpr std::size_t kLargestPresetBytes = 1 << 16;
+
+// The bytes of the preset file `path`; false, with one line of reason, for anything but a
+// regular file (a folder, a device, a FIFO, which is never waited on), or one above
+// kLargestPresetBytes.
+bool readPresetFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error);
 
 // False, with one line of reason, for a file that is not a program preset, is cut short, or
 // whose sizes disagree with each other or with the file.

@@ -1,48 +1,10 @@
 #include "tools/render_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
-
-// A bar on stderr once the render has taken a second, redrawn at most ten times a second.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool enabled) : enabled(enabled), start(std::chrono::steady_clock::now()) {}
-    ~ProgressBar()
-    {
-        if (drawn) std::fputs("\r\033[K", stderr);
-    }
-
-    void show(std::uint64_t inputDone, std::uint64_t inputTotal, std::uint64_t tailDone, double rate)
-    {
-        if (!enabled) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start < std::chrono::seconds(1) || now - last < std::chrono::milliseconds(100)) return;
-        last = now;
-        drawn = true;
-        constexpr int kWidth = 40;
-        const double part = inputTotal ? static_cast<double>(inputDone) / static_cast<double>(inputTotal) : 1.0;
-        const int filled = static_cast<int>(part * kWidth);
-        char bar[kWidth + 1];
-        for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '-';
-        bar[kWidth] = '\0';
-        if (tailDone == 0)
-            std::fprintf(stderr, "\r[%s] %3d%%", bar, static_cast<int>(part * 100.0));
-        else
-            std::fprintf(stderr, "\r[%s] tail %.1f s", bar, static_cast<double>(tailDone) / rate);
-        std::fflush(stderr);
-    }
-
-private:
-    const bool enabled;
-    const std::chrono::steady_clock::time_point start;
-    std::chrono::steady_clock::time_point last{};
-    bool drawn = false;
-};
 
 // 32-bit plug-in buffers on both sides of one processReplacing call; the 64-bit path needs none.
 class FloatBuffers {
@@ -82,14 +44,11 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
             floats.process(effect, inL.data(), inR.data(), outL.data(), outR.data(), n);
         }
     };
-    // The first `n` output frames to the sink; false, with the reason, if it fails.
-    auto deliver = [&](std::size_t n) {
-        if (sink(outL.data(), outR.data(), n)) return true;
-        error = "writing the output failed";
-        return false;
+    // The first `n` output frames to the sink; false if it fails.
+    auto deliver = [&](std::size_t n) { return sink(outL.data(), outR.data(), n); };
+    auto advanced = [&](std::size_t n, bool tail) {
+        if (settings.advanced) settings.advanced(n, tail);
     };
-    ProgressBar progress(settings.progress);
-    const std::uint64_t inputTotal = source.frames();
 
     // Frames are numbered over the whole output; `lastLoud` is the latest at or above the threshold.
     std::uint64_t done = 0;
@@ -107,7 +66,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         noteLoud(done, n);
         if (!deliver(n)) return false;
         done += n;
-        progress.show(done, inputTotal, 0, rate);
+        advanced(n, false);
         if (n < block) break;
     }
     if (source.failed()) {
@@ -124,7 +83,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
             run(n);
             if (!deliver(n)) return false;
             at += n;
-            progress.show(done, inputTotal, at, rate);
+            advanced(n, true);
         }
         return true;
     }
@@ -143,7 +102,7 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
         const auto keep = static_cast<std::size_t>(std::min<std::uint64_t>(n, keepUntil() - processed));
         if (!deliver(keep)) return false;
         processed += n;
-        progress.show(done, inputTotal, processed - done, rate);
+        advanced(n, true);
     }
     result.tailCut = processed < keepUntil();
     return true;

@@ -30,13 +30,15 @@ struct RenderSettings {
     int block = 512;
     bool doublePath = false;
     double tailSeconds = -1.0;  // below 0: automatic
-    bool progress = false;      // a progress bar on stderr (the caller checks for a terminal)
+    // Told of every block processed: its frames, and whether it belongs to the tail.
+    std::function<void(std::size_t frames, bool tail)> advanced;
 };
 
 struct RenderResult {
     bool tailCut = false;  // the automatic tail met the cap
 };
 
-// The effect must have its sample rate, block size and settings, and be resumed.
+// The effect must have its sample rate, block size and settings, and be resumed. False when the
+// sink fails (with `error` left empty: the sink knows why) or the source does.
 bool render(HostedEffect& effect, double sampleRate, FrameSource& source, const FrameSink& sink,
             const RenderSettings& settings, RenderResult& result, std::string& error);

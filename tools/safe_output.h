@@ -1,15 +1,20 @@
 // Outputs that are never half-written: each goes to a temporary file beside its target and is
 // renamed over the target only once complete. An interrupt (SIGINT, SIGTERM, SIGHUP) removes
-// every temporary file still pending and ends the process, so the old target stays as it was.
+// every temporary file still pending, ends every child and the process, so the old targets stay
+// as they were. A temporary file carries the process ID in its name, so that one left behind by
+// a process that was killed outright is recognised, and removed, by the next run for its target.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 class PendingFile {
 public:
-    // Null, with the reason in `error`, if no file can be made in the target's folder.
+    // Null, with the reason in `error`, if no file can be made beside the target. A target that
+    // is a symbolic link is written through it: the temporary file goes beside the file it names,
+    // which gets the mode of the file it replaces.
     static std::unique_ptr<PendingFile> create(const std::string& target, std::string& error);
     // Removes the temporary file unless committed.
     ~PendingFile();
@@ -20,8 +25,10 @@ public:
     int fd() const { return descriptor; }
     int release();
     const std::string& path() const { return temporary; }
+    // The file the output lands in: the target, or the file its links lead to.
+    const std::string& destination() const { return final; }
 
-    // Renames the finished temporary file over the target.
+    // Renames the finished temporary file over the destination.
     bool commit(std::string& error);
 
 private:
@@ -29,32 +36,32 @@ private:
     std::string final;
     std::string temporary;
     int descriptor = -1;
-    int slot = -1;
     bool committed = false;
 };
 
-// Interrupts from now on remove pending temporary files and end the process with 128 + signal.
-void removePendingFilesOnInterrupt();
+// The file a write to `path` lands on: `path` itself, or where its symbolic links lead (also to
+// a file that does not exist yet).
+std::string throughLinks(const std::string& path);
 
-// A child process writing into a pending file (0: none): an interrupt ends it first, so it
-// cannot create the file again after its removal.
-void setWritingChild(int pid);
+// An unnamed file for scratch data in `folder` (removed when closed), or -1 with the reason.
+int scratchFile(const std::string& folder, std::string& error);
 
-// Holds every signal back while it lives, so that the interrupt handler cannot run in between:
-// while the pending files change, or until a child just started is known to setWritingChild.
-class SignalsHeld {
-public:
-    SignalsHeld();
-    ~SignalsHeld();
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
+// From now on SIGINT, SIGTERM and SIGHUP are held in this thread and every thread it starts,
+// and taken by a thread of their own: it calls `beforeExit` (which ends a progress line and says
+// what happened), removes every pending file, ends every child and exits with 128 + signal.
+// Call it before starting any thread.
+void handleInterrupts(void (*beforeExit)(int signal));
 
-    // The mask from before, for a child started meanwhile to run with.
-    const sigset_t& previous() const { return mask; }
+// Starts `program` (a path) with `arguments` as a child with the given standard input and
+// output (both of which the child also gets as standard error); it ends when this process does,
+// however that ends. -1 with the reason in `error` if it cannot be started.
+pid_t startChild(const std::string& program, const std::vector<std::string>& arguments, int input, int output,
+                 std::string& error);
+// Waits for a child of startChild; its wait status.
+int waitChild(pid_t child);
 
-private:
-    sigset_t mask;
-};
+// The program's path on PATH, or "" when there is none.
+std::string findProgram(const std::string& name);
 
 // True if both paths name one existing file (the same device and inode: also through another
 // path, a hard link or a symbolic link).

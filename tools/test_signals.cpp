@@ -94,3 +94,8 @@ std::unique_ptr<FrameSource> testSignal(const std::string& kind, double seconds,
     if (kind == "demo") return std::make_unique<Demo>(frames, rate);
     return nullptr;
 }
+
+bool testSignalKnown(const std::string& kind)
+{
+    return kind == "impulse" || kind == "noise" || kind == "silence" || kind == "demo";
+}

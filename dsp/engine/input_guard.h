@@ -6,16 +6,5 @@
 // non-finite too. Every finite float at or above the floor passes as it is.
 #pragma once
 
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
-
 constexpr double kGuardFloor = 1.18e-23;
 constexpr double kGuardScale = 1.18e-17;
-
-inline double guardInput(double sample, std::uint32_t noiseState)
-{
-    const double magnitude = std::fabs(sample);
-    const bool audible = magnitude >= kGuardFloor && magnitude <= static_cast<double>(FLT_MAX);
-    return audible ? sample : static_cast<double>(noiseState) * kGuardScale;
-}

@@ -7,6 +7,7 @@
 
 #include "dsp/engine/dither.h"
 #include "dsp/engine/input_guard.h"
+#include "dsp/engine/noise.h"
 #include "dsp/simd/lanes.h"
 
 #include <cfloat>

@@ -68,15 +68,3 @@ constexpr std::uint32_t initialOffset(int line)
 {
     return cellOffset(lineStart[line] + 1);
 }
-
-constexpr int positionOf(const GridCursors& cursors, int line)
-{
-    return static_cast<int>(cursors.offset[line] / sizeof(GridCell)) - lineStart[line];
-}
-
-// One position on, back to the line's first cell past its last: a compare and a select, no branch.
-inline std::uint32_t advancedOffset(std::uint32_t offset, int line)
-{
-    const std::uint32_t next = offset + sizeof(GridCell);
-    return next > cellOffset(lineStart[line + 1] - 1) ? cellOffset(lineStart[line]) : next;
-}

@@ -57,15 +57,6 @@ struct ReverbNetwork {
     char* cellBase() { return reinterpret_cast<char*>(storage) + shift; }
     const char* cellBase() const { return reinterpret_cast<const char*>(storage) + shift; }
 
-    // One cell by its byte offset (as GridCursors hold them), copied out or in.
-    GridCell cellAt(std::uint32_t offset) const
-    {
-        GridCell cell;
-        std::memcpy(&cell, reinterpret_cast<const char*>(storage) + shift + offset, sizeof cell);
-        return cell;
-    }
-    void setCell(std::uint32_t offset, const GridCell& cell) { std::memcpy(cellBase() + offset, &cell, sizeof cell); }
-
 private:
     std::uint32_t alignedShift() const
     {

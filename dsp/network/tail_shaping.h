@@ -48,14 +48,6 @@ inline simd::Pair saturate(simd::Pair v)
            x11 * simd::splat(kUndecic);
 }
 
-inline double saturate(double v)
-{
-    return simd::leftLane(saturate(simd::splat(v)));
-}
-
-// The largest magnitude saturate gives: its value at the clamp bound.
-constexpr double kSaturationCeiling = 1.2211401514585818;
-
 inline simd::Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
 {
     const simd::Pair first = _mm_move_sd(o.column, o.row);   // rowOutL, colOutR

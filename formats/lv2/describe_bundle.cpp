@@ -1,9 +1,11 @@
-// Writes the bundle's Turtle files, manifest.ttl and mistvale.ttl, from the parameter table and
-// the port layout the plug-in itself is built from. Run by the build:
+// Writes the bundle's Turtle files, manifest.ttl, mistvale.ttl and presets.ttl, from the
+// parameter table, the port layout the plug-in itself is built from and the factory presets.
+// Run by the build:
 //   mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME
 // Each file is written beside its final name and renamed into place once complete.
 #include "dsp/parameters.h"
 #include "formats/lv2/plugin_description.h"
+#include "presets/factory_presets.h"
 #include "product/identity.h"
 
 #include <cctype>
@@ -57,17 +59,60 @@ std::string symbol(const char* text, std::set<std::string>& seen)
 
 const char* const kManifestPrefixes = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
                                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+const char* const kPresetPrefixes = "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+                                    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
 const char* const kDescriptionPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                          "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                                          "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n\n";
 
+// A factory preset's URI: the plug-in's, then its name in lower case.
+std::string presetUri(const FactoryPreset& preset)
+{
+    std::string name;
+    for (const char* c = preset.name; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) throw std::runtime_error("not a one-word preset name");
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return std::string(kPluginUri) + ":preset:" + name;
+}
+
 std::string manifest(const std::string& binary)
 {
     std::ostringstream out;
-    out << kManifestPrefixes << '<' << kPluginUri << ">\n"
+    out << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        << kManifestPrefixes << '<' << kPluginUri << ">\n"
         << "\ta lv2:Plugin ;\n"
         << "\tlv2:binary <" << binary << "> ;\n"
         << "\trdfs:seeAlso <mistvale.ttl> .\n";
+    // Hosts find the presets from the manifest; their values are in presets.ttl.
+    for (const FactoryPreset& preset : kFactoryPresets)
+        out << "\n<" << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:label " << quoted(preset.name) << " ;\n"
+            << "\trdfs:seeAlso <presets.ttl> .\n";
+    return out.str();
+}
+
+std::string presetDescriptions()
+{
+    std::ostringstream out;
+    out << kPresetPrefixes;
+    for (const FactoryPreset& preset : kFactoryPresets) {
+        out << '<' << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:label " << quoted(preset.name) << " ;\n"
+            << "\trdfs:comment " << quoted(preset.description) << " ;\n"
+            << "\tlv2:port ";
+        for (int i = 0; i < kParameterCount; ++i)
+            out << (i ? " , " : "") << "[\n"
+                << "\t\tlv2:symbol " << quoted(kParameters[i].symbol) << " ;\n"
+                << "\t\tpset:value " << decimal(preset.values[i]) << "\n"
+                << "\t]";
+        out << " .\n\n";
+    }
     return out.str();
 }
 
@@ -144,6 +189,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(bundle);
         const std::string description = pluginDescription();
         replaceFile(bundle / "mistvale.ttl", description);
+        replaceFile(bundle / "presets.ttl", presetDescriptions());
         replaceFile(bundle / "manifest.ttl", manifest(binary));
         return 0;
     } catch (const std::exception& e) {

@@ -5,13 +5,12 @@
 #include "dsp/engine/reverb_block.h"
 #include "dsp/parameters.h"
 #include "formats/lv2/plugin_description.h"
+#include "formats/lv2/run_pieces.h"
 
 #include <lv2/core/lv2.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -81,17 +80,11 @@ void run(LV2_Handle handle, std::uint32_t frames) noexcept
     for (int i = 0; i < kParameterCount; ++i)
         if (instance.controls[i]) parameters[static_cast<std::size_t>(i)] = *instance.controls[i];
 
-    // The sample loop counts frames in 32 signed bits: a longer block runs as several, which
-    // the block-size invariance of the engine makes identical to one.
-    constexpr std::uint32_t kLongestRun = std::numeric_limits<std::int32_t>::max();
-    for (std::uint32_t done = 0; done < frames;) {
-        const std::uint32_t now = std::min(frames - done, kLongestRun);
-        const float* inputs[] = {instance.inputs[0] + done, instance.inputs[1] + done};
-        float* outputs[] = {instance.outputs[0] + done, instance.outputs[1] + done};
-        runReverbBlock<float>(instance.engine, parameters, instance.sampleRate, inputs, outputs,
-                              static_cast<std::int32_t>(now));
-        done += now;
-    }
+    forEachRunPiece(frames, [&](std::uint32_t offset, std::int32_t pieceFrames) {
+        const float* inputs[] = {instance.inputs[0] + offset, instance.inputs[1] + offset};
+        float* outputs[] = {instance.outputs[0] + offset, instance.outputs[1] + offset};
+        runReverbBlock<float>(instance.engine, parameters, instance.sampleRate, inputs, outputs, pieceFrames);
+    });
 }
 
 void cleanup(LV2_Handle handle) noexcept

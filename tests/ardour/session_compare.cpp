@@ -18,8 +18,8 @@
 #include "dsp/engine/block_controls.h"
 #include "dsp/parameters.h"
 #include "host/hosted_effect.h"
-
-#include <sndfile.h>
+#include "tests/support/audio_file.h"
+#include "tests/support/seeded_random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,7 @@ constexpr double kTailRms = 1e-5;
 constexpr int kSignalRate = 48000;
 constexpr int kBlock = 512;
 constexpr int kMaxClockPeriod = 1000;
-constexpr sf_count_t kMaxFrames = sf_count_t{1} << 26;  // over 20 minutes at 48 kHz
+constexpr std::size_t kMaxFrames = std::size_t{1} << 26;  // over 20 minutes at 48 kHz
 
 struct Audio {
     int rate = 0;
@@ -58,53 +58,25 @@ bool fail(const std::string& message)
 
 bool readStereo(const std::string& path, Audio& audio)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return fail("cannot read " + path + ": " + sf_strerror(nullptr));
-    if (info.channels != 2 || info.frames < 0 || info.frames > kMaxFrames || info.samplerate <= 0) {
-        sf_close(file);
+    AudioFile file;
+    std::string error;
+    if (!readAudioFile(path, file, error)) return fail(error);
+    if (file.channels != 2 || file.frames() > kMaxFrames || file.rate <= 0)
         return fail(path + ": not a stereo file of at most " + std::to_string(kMaxFrames) + " frames");
-    }
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames) * 2);
-    const sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    if (got != info.frames) return fail(path + ": truncated");
-    audio.rate = info.samplerate;
-    audio.left.resize(static_cast<std::size_t>(got));
-    audio.right.resize(static_cast<std::size_t>(got));
-    for (std::size_t i = 0; i < audio.frames(); ++i) {
-        audio.left[i] = interleaved[2 * i];
-        audio.right[i] = interleaved[2 * i + 1];
-    }
+    const Stereo<float> samples = stereoFloats(file);
+    audio.rate = file.rate;
+    audio.left = samples.left;
+    audio.right = samples.right;
     return true;
 }
 
-// Written beside the target and renamed over it: an existing file stays whole until then.
 bool writeStereo(const std::string& path, const Audio& audio)
 {
-    const std::string partial = path + ".partial";
-    SF_INFO info{};
-    info.samplerate = audio.rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(partial.c_str(), SFM_WRITE, &info);
-    if (!file) return fail("cannot write " + partial + ": " + sf_strerror(nullptr));
-    std::vector<float> interleaved;
-    for (std::size_t i = 0; i < audio.frames(); ++i) {
-        interleaved.push_back(audio.left[i]);
-        interleaved.push_back(audio.right[i]);
-    }
-    const auto frames = static_cast<sf_count_t>(audio.frames());
-    const bool written = sf_writef_float(file, interleaved.data(), frames) == frames;
-    if (sf_close(file) != 0 || !written) {
-        std::remove(partial.c_str());
-        return fail("cannot write " + partial);
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return fail("cannot rename " + partial + " to " + path);
-    }
-    return true;
+    Stereo<float> samples;
+    samples.left = audio.left;
+    samples.right = audio.right;
+    std::string error;
+    return writeAudioFile(path, stereoFile(samples, audio.rate), error) || fail(error);
 }
 
 // 0.1 s of silence, then 0.5 s of different material on each side (decaying noise bursts on the
@@ -119,11 +91,10 @@ Audio testSignal()
     const int total = kSignalRate * 3 / 2;
     audio.left.assign(total, 0.0f);
     audio.right.assign(total, 0.0f);
-    std::uint32_t state = 0x12345678u;
+    SeededRandom random(0x12345678u);
     const double pi = std::acos(-1.0);
     for (int i = 0; i < body; ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+        const double noise = 0.5 * random.uniform();
         const double burst = std::exp(-static_cast<double>(i % (kSignalRate / 8)) / (kSignalRate / 40.0));
         const double t = static_cast<double>(i) / kSignalRate;
         const double sweep = std::sin(2.0 * pi * (200.0 * t + 1800.0 * t * t));

@@ -28,7 +28,7 @@ validate)
     mapfile -t schemas < <(dpkg -L lv2-dev 2>/dev/null | grep '^/usr/lib/lv2/.*\.ttl$' || true)
     [ ${#schemas[@]} -gt 0 ] || { echo "skipped: no schemas from lv2-dev in /usr/lib/lv2"; exit 77; }
     status=0
-    report="$(sord_validate "${schemas[@]}" "$bundle/manifest.ttl" "$bundle/mistvale.ttl" 2>&1)" || status=$?
+    report="$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1)" || status=$?
     echo "$report"
     [ "$status" -eq 0 ] && grep -q '^Found 0 errors' <<<"$report" || exit 1
     if grep -qi -E '^(error|warning)' <<<"$report"; then exit 1; fi
@@ -56,8 +56,8 @@ install)
     trap 'rm -rf "$prefix"' EXIT
     cmake --install "$build" --prefix "$prefix" >/dev/null
     installed="$prefix/lib/lv2/mistvale.lv2"
-    for file in manifest.ttl mistvale.ttl; do
-        cmp "$bundle/$file" "$installed/$file" || { echo "installed bundle: $file differs" >&2; exit 1; }
+    for file in "$bundle"/*.ttl; do
+        cmp "$file" "$installed/${file##*/}" || { echo "installed bundle: ${file##*/} differs" >&2; exit 1; }
     done
     [ -f "$installed/mistvale.so" ] || { echo "installed bundle lacks mistvale.so" >&2; exit 1; }
     lists_plugin "$prefix/lib/lv2"

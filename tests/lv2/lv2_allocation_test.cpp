@@ -1,8 +1,8 @@
 // Every heap allocation of this process, the LV2 binary's included, is counted, as in the VST
 // effect's allocation test: instantiate takes the one instance block, run takes nothing, and
 // cleanup and a failed instantiate (a refused rate, or no memory) leave nothing behind.
-#include "tests/allocation_counter.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
+#include "tests/support/allocation_counter.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -2,13 +2,13 @@
 // float path on the same noise seeds, and with itself under every way an LV2 host may call it.
 #include "dsp/engine/noise.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
-#include "tests/plugin_under_test.h"
+#include "tests/support/block_splits.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <cfloat>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace {
@@ -82,10 +82,7 @@ TEST(Lv2Entry, ControlValuesOutsideTheRangeActAsTheVstsParameterValues)
 
 TEST(Lv2Entry, AnyBlockSplitGivesTheSameOutput)
 {
-    std::mt19937 random(77);
-    std::vector<int> randomSizes;
-    for (int i = 0; i < 200; ++i) randomSizes.push_back(1 + static_cast<int>(random() % 700));
-    const std::vector<std::vector<int>> splits = {{1}, {7}, {64}, {512}, randomSizes};
+    const std::vector<std::vector<int>> splits = blockSplits();
     const ParameterValues p{0.7f, 0.3f, 0.5f, 0.6f, 0.9f};
     const Stereo<float> in = noiseThenSilence(20000, 10000, 23);
     const Stereo<float> whole = runLv2(*seededLv2Instance(33, 44100, p), in, {30000});

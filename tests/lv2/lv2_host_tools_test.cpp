@@ -2,13 +2,13 @@
 // parameter table, and lv2apply, a third-party host in a fresh process, renders a WAV file into
 // exactly what the VST effect's float path gives on the same input, settings and noise seeds.
 #include "tests/lv2/lv2_plugin_under_test.h"
+#include "tests/support/audio_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <sndfile.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,42 +55,6 @@ public:
     std::string path;
 };
 
-bool writeWav(const std::string& path, const Stereo<float>& s)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    std::vector<float> interleaved;
-    for (std::size_t i = 0; i < s.frames(); ++i) interleaved.insert(interleaved.end(), {s.left[i], s.right[i]});
-    const auto frames = static_cast<sf_count_t>(s.frames());
-    const bool written = sf_writef_float(file, interleaved.data(), frames) == frames;
-    return sf_close(file) == 0 && written;
-}
-
-// Empty if the file is not a stereo float file at the test's rate.
-Stereo<float> readWav(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return Stereo<float>();
-    Stereo<float> s;
-    if (info.channels == 2 && info.samplerate == kRate && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
-        std::vector<float> interleaved(static_cast<std::size_t>(info.frames) * 2);
-        if (sf_readf_float(file, interleaved.data(), info.frames) == info.frames) {
-            s = Stereo<float>(static_cast<std::size_t>(info.frames));
-            for (std::size_t i = 0; i < s.frames(); ++i) {
-                s.left[i] = interleaved[2 * i];
-                s.right[i] = interleaved[2 * i + 1];
-            }
-        }
-    }
-    sf_close(file);
-    return s;
-}
-
 std::string bundleFolder()
 {
     return std::filesystem::path(MISTVALE_LV2_BINARY).parent_path().parent_path().string();
@@ -109,7 +73,8 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
     Stereo<float> in = noise<float>(12000, 41, 0.6);
     append(in, impulse<float>(12000, 0.8, -0.5));
     append(in, Stereo<float>(24000));  // silence: the input guard and the dither draw noise
-    ASSERT_TRUE(writeWav(folder.path + "/in.wav", in));
+    std::string error;
+    ASSERT_TRUE(writeAudioFile(folder.path + "/in.wav", stereoFile(in, kRate), error)) << error;
 
     const struct {
         const char* name;
@@ -133,7 +98,11 @@ TEST(Lv2Apply, RendersWhatTheVstFloatPathRenders)
         }
         command.push_back(kPluginUri);
         ASSERT_TRUE(runTool(bundleFolder(), command));
-        const Stereo<float> rendered = readWav(folder.path + "/out.wav");
+        AudioFile out;
+        ASSERT_TRUE(readAudioFile(folder.path + "/out.wav", out, error)) << error;
+        ASSERT_EQ(out.rate, kRate);
+        ASSERT_EQ(out.channels, 2);
+        const Stereo<float> rendered = stereoFloats(out);
         ASSERT_EQ(rendered.frames(), in.frames());
 
         EXPECT_TRUE(sameBits(rendered, vstFloatPath(1, kRate, values, in, 512)));

@@ -1,6 +1,6 @@
 #include "tests/lv2/lv2_plugin_under_test.h"
 
-#include "tests/plugin_under_test.h"
+#include "tests/support/plugin_under_test.h"
 
 #include <algorithm>
 #include <cstdlib>

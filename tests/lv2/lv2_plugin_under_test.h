@@ -4,7 +4,7 @@
 
 #include "dsp/parameters.h"
 #include "formats/lv2/plugin_description.h"
-#include "tests/engine_harness.h"
+#include "tests/support/engine_harness.h"
 
 #include <lv2/core/lv2.h>
 

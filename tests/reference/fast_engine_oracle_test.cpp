@@ -2,10 +2,14 @@
 // block sizes, parameter changes between blocks (out-of-range values and NaN included), several
 // sample rates, both paths in turn on one state, and input that mixes noise with silence,
 // near-silent values, NaN, infinities and huge values. Buffers are separate, in place or crossed.
-#include "tests/engine_harness.h"
-#include "tests/network_cells.h"
+// The reference derives its own block controls, guards, dithers and interpolates by itself: only
+// the parameter values, the rate and the input are shared.
+#include "tests/reference/block_controls.h"
 #include "tests/reference/reference_engine.h"
+#include "tests/support/engine_harness.h"
+#include "tests/support/grid_cells.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -50,18 +54,39 @@ bool sameBits(const T& a, const T& b)
             !sameBits(n.columnFeedback[k][1], r.colFeedbackR[k]))
             return differs("feedback vector " + std::to_string(k));
     }
-    for (int line = 0; line < kLineCount; ++line) {
+    for (int line = 0; line < reference::kLineCount; ++line) {
         const int position = linePosition(n, line);
         if (position != r.rowCounters.position[line] || position != r.colCounters.position[line])
             return differs("counter of line " + std::to_string(line));
-        for (int p = 0; p < lineLength[line]; ++p) {
-            const int cell = lineStart[line] + p;
-            const LineValues expected = {r.gridRowL.samples[cell], r.gridRowR.samples[cell], r.gridColL.samples[cell],
-                                         r.gridColR.samples[cell]};
+        for (int p = 0; p < reference::lineLength[line]; ++p) {
+            const auto k = static_cast<std::size_t>(p);
+            const LineValues expected = {r.gridRowL.lines[line][k], r.gridRowR.lines[line][k],
+                                         r.gridColL.lines[line][k], r.gridColR.lines[line][k]};
             if (lineValues(n, line, p) != expected)
-                return differs("line " + std::to_string(line) + " at " + std::to_string(p));
+                return differs("line " + std::to_string(line) + " at position " + std::to_string(p));
         }
     }
+    return ::testing::AssertionSuccess();
+}
+
+// The nine block controls of either engine, bit for bit.
+::testing::AssertionResult sameControls(const BlockControls& fast, const reference::BlockControls& slow)
+{
+    const struct {
+        const char* name;
+        double fast, slow;
+    } fields[] = {{"inputGain", fast.inputGain, slow.inputGain},
+                  {"feedbackGain", fast.feedbackGain, slow.feedbackGain},
+                  {"derezIncrement", fast.derezIncrement, slow.derezIncrement},
+                  {"derezSpan", fast.derezSpan, slow.derezSpan},
+                  {"filterIncrement", fast.filterIncrement, slow.filterIncrement},
+                  {"filterSpan", fast.filterSpan, slow.filterSpan},
+                  {"widthBlend", fast.widthBlend, slow.widthBlend},
+                  {"wetGain", fast.wetGain, slow.wetGain},
+                  {"dryGain", fast.dryGain, slow.dryGain}};
+    for (const auto& f : fields)
+        if (!sameBits(f.fast, f.slow))
+            return ::testing::AssertionFailure() << f.name << " is " << f.fast << " instead of " << f.slow;
     return ::testing::AssertionSuccess();
 }
 
@@ -85,12 +110,14 @@ public:
             inL[static_cast<std::size_t>(i)] = static_cast<Sample>(sample());
             inR[static_cast<std::size_t>(i)] = static_cast<Sample>(sample());
         }
+        const auto controls =
+            sameControls(deriveBlockControls(parameters, rate), reference::deriveBlockControls(parameters, rate));
+        if (!controls) return controls;
         std::vector<Sample> expectedL(inL.size()), expectedR(inL.size());
-        const BlockControls controls = deriveBlockControls(parameters, rate);
         {
             const Sample* inputs[] = {inL.data(), inR.data()};
             Sample* outputs[] = {expectedL.data(), expectedR.data()};
-            reference::runSampleLoop<Sample>(*slow, controls, inputs, outputs, frames);
+            reference::processBlock<Sample>(*slow, parameters, rate, inputs, outputs, frames);
         }
         // The fast engine writes where the host asks: its own buffers, over the inputs, or crossed.
         std::vector<Sample> bufferL = inL, bufferR = inR, outL(inL.size()), outR(inL.size());
@@ -101,7 +128,7 @@ public:
         Sample* const* outputs = buffers == Buffers::Separate  ? separate
                                  : buffers == Buffers::InPlace ? inPlace
                                                                : crossed;
-        runSampleLoop<Sample>(*fast, controls, inputs, outputs, frames);
+        runReverbBlock<Sample>(*fast, parameters, rate, inputs, outputs, frames);
         const Sample* gotL = outputs[0];
         const Sample* gotR = outputs[1];
         for (int i = 0; i < frames; ++i) {
@@ -272,18 +299,51 @@ TEST(FastEngine, GuardsEveryEdgeFloatAsTheReference)
             inR[k] = (i % 3 == 0) ? 0.125f : edges[i % kEdges];
         }
         std::vector<float> fastL(inL.size()), fastR(inL.size()), slowL(inL.size()), slowR(inL.size());
-        const BlockControls controls = deriveBlockControls(kDefaultParameterValues, 48000.0f);
         const float* inputs[] = {inL.data(), inR.data()};
         float* fastOut[] = {fastL.data(), fastR.data()};
         float* slowOut[] = {slowL.data(), slowR.data()};
-        runSampleLoop<float>(*fast, controls, inputs, fastOut, frames);
-        reference::runSampleLoop<float>(*slow, controls, inputs, slowOut, frames);
+        runReverbBlock<float>(*fast, kDefaultParameterValues, 48000.0f, inputs, fastOut, frames);
+        reference::processBlock<float>(*slow, kDefaultParameterValues, 48000.0f, inputs, slowOut, frames);
         for (int i = 0; i < frames; ++i) {
             const auto k = static_cast<std::size_t>(i);
             ASSERT_TRUE(sameBits(fastL[k], slowL[k]) && sameBits(fastR[k], slowR[k]))
                 << "frame " << i << " of " << frames << ", input " << inL[k] << ", " << inR[k];
         }
         ASSERT_TRUE(sameState(*fast, *slow)) << frames << " frames";
+    }
+}
+
+// Outputs at the edge of the float range: a dry input at the largest float, which a "Dry/Wet"
+// just below 0 lifts just past it. Rounded alone such an output overflows to infinity; the
+// dither, scaled to the exponent of that infinity, brings a share of the frames back to the
+// largest float, a share that depends on the scale. Both engines must agree on every frame.
+TEST(FastEngine, OutputsAtTheEdgeOfTheFloatRangeRoundAsTheReference)
+{
+    constexpr int kFrames = 2048;
+    for (const float dryWet : {-0x1p-24f, -0x1.8p-24f, -0x1p-23f}) {
+        ParameterValues p = kDefaultParameterValues;
+        p[ParameterId::dryWet] = dryWet;
+        auto fast = seededEngine(31u, 32u);
+        auto slow = std::make_unique<reference::EngineState>();
+        reference::initialise(*slow, 31u, 32u);
+        const std::vector<float> inL(kFrames, FLT_MAX), inR(kFrames, -FLT_MAX);
+        std::vector<float> fastL(kFrames), fastR(kFrames), slowL(kFrames), slowR(kFrames);
+        const float* inputs[] = {inL.data(), inR.data()};
+        float* fastOut[] = {fastL.data(), fastR.data()};
+        float* slowOut[] = {slowL.data(), slowR.data()};
+        runReverbBlock<float>(*fast, p, 44100.0f, inputs, fastOut, kFrames);
+        reference::processBlock<float>(*slow, p, 44100.0f, inputs, slowOut, kFrames);
+        int overflowed = 0, largest = 0;
+        for (std::size_t i = 0; i < kFrames; ++i) {
+            ASSERT_TRUE(sameBits(fastL[i], slowL[i]) && sameBits(fastR[i], slowR[i]))
+                << "frame " << i << ", Dry/Wet " << dryWet << ": " << fastL[i] << ", " << fastR[i] << " instead of "
+                << slowL[i] << ", " << slowR[i];
+            overflowed += std::isinf(slowL[i]) + std::isinf(slowR[i]);
+            largest += (slowL[i] == FLT_MAX) + (slowR[i] == -FLT_MAX);
+        }
+        EXPECT_GT(overflowed, 0) << dryWet;  // the edge is reached from both sides
+        EXPECT_GT(largest, 0) << dryWet;
+        EXPECT_TRUE(sameState(*fast, *slow)) << dryWet;
     }
 }
 
@@ -316,7 +376,6 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
                     memoryFast[i] = memorySlow[i] = signal.left[i];
                     memoryFast[3000 + i] = memorySlow[3000 + i] = signal.right[i];
                 }
-                const BlockControls controls = deriveBlockControls(kDefaultParameterValues, 48000.0f);
                 auto buffers = [&](std::vector<Sample>& memory, const Sample*(&in)[2], Sample*(&out)[2]) {
                     in[0] = memory.data() + layout.in0;
                     in[1] = memory.data() + layout.in1;
@@ -329,8 +388,8 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
                 Sample* outSlow[2];
                 buffers(memoryFast, inFast, outFast);
                 buffers(memorySlow, inSlow, outSlow);
-                runSampleLoop<Sample>(*fast, controls, inFast, outFast, kFrames);
-                reference::runSampleLoop<Sample>(*slow, controls, inSlow, outSlow, kFrames);
+                runReverbBlock<Sample>(*fast, kDefaultParameterValues, 48000.0f, inFast, outFast, kFrames);
+                reference::processBlock<Sample>(*slow, kDefaultParameterValues, 48000.0f, inSlow, outSlow, kFrames);
                 return std::memcmp(memoryFast.data(), memorySlow.data(), memoryFast.size() * sizeof(Sample)) == 0;
             };
             EXPECT_TRUE(useFloat ? run(0.0f) : run(0.0)) << layout.name << (useFloat ? ", float" : ", double");

@@ -1,9 +1,6 @@
 #include "tests/reference/reference_engine.h"
 
-#include "dsp/engine/dither.h"
-#include "dsp/engine/input_guard.h"
-#include "dsp/engine/noise.h"
-#include "dsp/engine/spline.h"
+#include "tests/reference/frame_stages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,18 +9,9 @@
 namespace reference {
 namespace {
 
-constexpr std::array<int, kLineCount + 1> lineStarts()
-{
-    std::array<int, kLineCount + 1> starts{};
-    for (int line = 0; line < kLineCount; ++line) starts[line + 1] = starts[line] + lineLength[line];
-    return starts;
-}
-constexpr std::array<int, kLineCount + 1> lineStart = lineStarts();
-static_assert(lineStart[kLineCount] == kGridSize);
-
 void write(DelayGrid& grid, Line line, const GridCounters& counters, double value)
 {
-    grid.samples[lineStart[line] + counters.position[line]] = value;
+    grid.lines[line][static_cast<std::size_t>(counters.position[line])] = value;
 }
 
 void advance(GridCounters& counters, Line line)
@@ -37,7 +25,7 @@ void advance(GridCounters& counters, Line line)
 
 double read(const DelayGrid& grid, Line line, const GridCounters& counters)
 {
-    return grid.samples[lineStart[line] + counters.position[line]];
+    return grid.lines[line][static_cast<std::size_t>(counters.position[line])];
 }
 
 Quad mixStage(const Quad& v)
@@ -99,9 +87,10 @@ void initialise(EngineState& s, std::uint32_t seedL, std::uint32_t seedR)
 {
     ReverbNetwork& n = s.network;
     for (DelayGrid* grid : {&n.gridRowL, &n.gridColR, &n.gridRowR, &n.gridColL})
-        std::fill(std::begin(grid->samples), std::end(grid->samples), 0.0);
-    std::fill(std::begin(n.rowCounters.position), std::end(n.rowCounters.position), 1);
-    std::fill(std::begin(n.colCounters.position), std::end(n.colCounters.position), 1);
+        for (int line = 0; line < kLineCount; ++line)
+            grid->lines[line].assign(static_cast<std::size_t>(lineLength[line]), 0.0);
+    n.rowCounters.position.fill(1);
+    n.colCounters.position.fill(1);
     n.rowFeedbackL = n.colFeedbackR = n.rowFeedbackR = n.colFeedbackL = Quad{};
     for (double* history : {s.historyL, s.historyR, s.filterHistoryL, s.filterHistoryR})
         std::fill(history, history + 3, 0.0);
@@ -122,6 +111,7 @@ NetworkOutputs networkStep(ReverbNetwork& n, double inputAccumL, double inputAcc
     n.rowFeedbackL = rowL;
     n.rowFeedbackR = rowR;
 
+    // gridColR takes the rowFeedbackL just written.
     Quad colR = feedInput(n.rowFeedbackL, feedbackGain, inputAccumR);
     Quad colL = feedInput(n.colFeedbackL, feedbackGain, inputAccumL);
     double sumColR, sumColL;
@@ -165,9 +155,10 @@ void shapeTail(const NetworkOutputs& o, double w, double (&historyL)[3], double 
 }
 
 template <typename Sample>
-void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
-                   std::int32_t sampleFrames)
+void processBlock(EngineState& s, const ParameterValues& parameters, float sampleRate, const Sample* const* inputs,
+                  Sample* const* outputs, std::int32_t sampleFrames)
 {
+    const BlockControls c = deriveBlockControls(parameters, sampleRate);
     for (std::int32_t i = 0; i < sampleFrames; ++i) {
         const double inL = guardInput(inputs[0][i], s.noiseStateL);
         const double inR = guardInput(inputs[1][i], s.noiseStateR);
@@ -213,9 +204,9 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     }
 }
 
-template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,
+template void processBlock<float>(EngineState&, const ParameterValues&, float, const float* const*, float* const*,
+                                  std::int32_t);
+template void processBlock<double>(EngineState&, const ParameterValues&, float, const double* const*, double* const*,
                                    std::int32_t);
-template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*, double* const*,
-                                    std::int32_t);
 
 }  // namespace reference

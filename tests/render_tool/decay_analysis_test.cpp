@@ -1,5 +1,6 @@
 // Decay times of synthetic responses whose T60 is known: white noise under an exponential
 // envelope, alone, over a noise floor, and built band by band with one band decaying slower.
+#include "tests/support/seeded_random.h"
 #include "tools/decay_analysis.h"
 #include "tools/octave_bands.h"
 
@@ -13,20 +14,6 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr double kPi = 3.14159265358979323846;
 
-// A fixed generator, so every run sees the same responses.
-class Uniform {
-public:
-    explicit Uniform(std::uint32_t seed) : state(seed) {}
-    double next()  // in [-1, 1)
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) / 8388608.0 - 1.0;
-    }
-
-private:
-    std::uint32_t state;
-};
-
 // The amplitude of a decay of `t60` seconds after `seconds`: 60 dB down at t60.
 double envelope(double t60, double seconds)
 {
@@ -35,12 +22,13 @@ double envelope(double t60, double seconds)
 
 std::vector<double> noiseDecay(double t60, double seconds, double floorDb, std::uint32_t seed)
 {
-    Uniform noise(seed), floorNoise(seed + 1);
+    SeededRandom noise(seed), floorNoise(seed + 1);
     const double floorAmplitude = std::pow(10.0, floorDb / 20.0);
     std::vector<double> response(static_cast<std::size_t>(seconds * kRate));
     for (std::size_t i = 0; i < response.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        response[i] = noise.next() * envelope(t60, t) + (floorDb > -400.0 ? floorAmplitude * floorNoise.next() : 0.0);
+        response[i] =
+            noise.uniform() * envelope(t60, t) + (floorDb > -400.0 ? floorAmplitude * floorNoise.uniform() : 0.0);
     }
     return response;
 }
@@ -128,14 +116,14 @@ TEST_P(BandedDecay, EachBandShowsItsOwnDecay)
     const auto n = static_cast<std::size_t>(seconds * kRate);
     std::vector<double> response(n, 0.0);
     std::vector<double> t60s;
-    Uniform draw(GetParam());
+    SeededRandom draw(GetParam());
     for (double centre : kOctaveCentres) {
         const double t60 = centre == 1000.0 ? 3.0 : 1.5;
         t60s.push_back(t60);
         for (double octaves : {-0.2, 0.0, 0.2}) {
             // Recursive oscillator: sin((i + 1) w + p) = 2 cos w sin(i w + p) - sin((i - 1) w + p).
             const double w = 2.0 * kPi * centre * std::exp2(octaves) / kRate;
-            const double phase = kPi * draw.next();
+            const double phase = kPi * draw.uniform();
             const double c = 2.0 * std::cos(w);
             double previous = std::sin(phase - w), current = std::sin(phase);
             const double step = envelope(t60, 1.0 / kRate);

@@ -1,7 +1,7 @@
 // mistvale-render driven as a user drives it, as a child process, and its outputs compared sample
 // for sample with what the same settings give through our host directly. The child is a fresh
 // process, so its one instance takes the C runtime's first draws, as after srand(1).
-#include "tests/plugin_under_test.h"
+#include "tests/render_tool/tool_harness.h"
 #include "tools/decay_analysis.h"
 #include "tools/decay_plot.h"
 #include "tools/render_loop.h"
@@ -34,286 +34,7 @@
 #include <png.h>
 #endif
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// ---- Running the tool ----
-
-struct ToolRun {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::vector<char*> argvOf(std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// The tool started with its output on the given descriptors; `environment` holds NAME=value
-// settings for it, and a non-empty `folder` is its working directory.
-pid_t startTool(std::vector<std::string> args, int stdoutFd, int stderrFd,
-                const std::vector<std::string>& environment = {}, const std::string& folder = "")
-{
-    args.insert(args.begin(), MISTVALE_RENDER_TOOL);
-    auto argv = argvOf(args);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(stdoutFd, 1);
-        dup2(stderrFd, 2);
-        for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-ToolRun runTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
-                const std::string& folder = "")
-{
-    char outPath[] = "/tmp/mistvale-render-out-XXXXXX";
-    char errPath[] = "/tmp/mistvale-render-err-XXXXXX";
-    const int out = mkstemp(outPath), err = mkstemp(errPath);
-    const pid_t child = startTool(args, out, err, environment, folder);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(out);
-    close(err);
-    ToolRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    unlink(outPath);
-    unlink(errPath);
-    return run;
-}
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/mistvale-render-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> all;
-        for (const auto& entry : fs::directory_iterator(path)) all.insert(entry.path().filename().string());
-        return all;
-    }
-    std::string path;
-};
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// ---- Audio files ----
-
-struct Audio {
-    int rate = 44100;
-    int channels = 2;
-    std::vector<double> left, right;
-    std::size_t frames() const { return left.size(); }
-};
-
-Audio readAudio(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    Audio a;
-    if (!file) {
-        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
-        return a;
-    }
-    a.rate = info.samplerate;
-    a.channels = info.channels;
-    std::vector<double> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_double(file, interleaved.data(), info.frames);
-    sf_close(file);
-    for (sf_count_t i = 0; i < info.frames; ++i) {
-        a.left.push_back(interleaved[static_cast<std::size_t>(i * info.channels)]);
-        a.right.push_back(interleaved[static_cast<std::size_t>(i * info.channels + info.channels - 1)]);
-    }
-    return a;
-}
-
-void writeFloatFile(const std::string& path, const Audio& a, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT)
-{
-    SF_INFO info{};
-    info.samplerate = a.rate;
-    info.channels = a.channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> interleaved;
-    for (std::size_t i = 0; i < a.frames(); ++i) {
-        interleaved.push_back(static_cast<float>(a.left[i]));
-        if (a.channels == 2) interleaved.push_back(static_cast<float>(a.right[i]));
-    }
-    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(a.frames()));
-    sf_close(file);
-}
-
-void putLe(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
-// Two WAV forms written byte by byte, independently of libsndfile: 24-bit PCM, and 32-bit float
-// in a WAVE_FORMAT_EXTENSIBLE header.
-std::string wavBytes(const Audio& a, bool extensible)
-{
-    const int bytesPerSample = extensible ? 4 : 3;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(a.frames() * 2 * bytesPerSample);
-    std::string fmt;
-    putLe(fmt, extensible ? 0xFFFE : 1, 2);
-    putLe(fmt, 2, 2);
-    putLe(fmt, static_cast<std::uint32_t>(a.rate), 4);
-    putLe(fmt, static_cast<std::uint64_t>(a.rate) * 2 * bytesPerSample, 4);
-    putLe(fmt, 2 * bytesPerSample, 2);
-    putLe(fmt, 8 * bytesPerSample, 2);
-    if (extensible) {
-        putLe(fmt, 22, 2);
-        putLe(fmt, 32, 2);   // valid bits
-        putLe(fmt, 0x3, 4);  // front left, front right
-        // KSDATAFORMAT_SUBTYPE_IEEE_FLOAT
-        putLe(fmt, 3, 4);
-        fmt += std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
-    }
-    std::string data;
-    for (std::size_t i = 0; i < a.frames(); ++i) {
-        for (double v : {a.left[i], a.right[i]}) {
-            if (extensible) {
-                const float f = static_cast<float>(v);
-                std::uint32_t bits;
-                std::memcpy(&bits, &f, 4);
-                putLe(data, bits, 4);
-            } else {
-                putLe(data, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 8388608.0))), 3);
-            }
-        }
-    }
-    std::string out = "RIFF";
-    putLe(out, 4 + 8 + fmt.size() + 8 + dataBytes, 4);
-    out += "WAVEfmt ";
-    putLe(out, fmt.size(), 4);
-    out += fmt + "data";
-    putLe(out, dataBytes, 4);
-    return out + data;
-}
-
-// Noise with a stretch of exact silence in the middle, where the plug-in's input guard draws on
-// its noise states: only equal seeds give equal output there. `quantum` rounds to a grid.
-Audio testInput(std::size_t frames, int rate, int channels, double quantum = 0.0)
-{
-    Audio a;
-    a.rate = rate;
-    a.channels = channels;
-    std::uint32_t lcg = 2024;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const bool silent = i >= frames / 3 && i < frames / 2;
-        double v[2];
-        for (double& x : v) {
-            lcg = lcg * 1664525u + 1013904223u;
-            x = silent ? 0.0 : 0.3 * ((lcg >> 8) / 8388608.0 - 1.0);
-            if (quantum > 0.0) x = std::round(x / quantum) * quantum;
-            x = static_cast<float>(x);
-        }
-        a.left.push_back(v[0]);
-        a.right.push_back(channels == 2 ? v[1] : v[0]);
-    }
-    return a;
-}
-
-// ---- The same render through the host library ----
-
-struct Settings {
-    ParameterValues values = kDefaultParameterValues;
-    bool doublePath = false;
-    int block = 512;
-};
-
-// The input's frames, then silence up to `frames`, through `effect` on the `Sample` path.
-template <typename Sample>
-Audio hostRenderOn(HostedEffect& effect, const Audio& in, std::size_t frames, int block)
-{
-    Stereo<Sample> padded(frames);
-    for (std::size_t i = 0; i < std::min(frames, in.frames()); ++i) {
-        padded.left[i] = static_cast<Sample>(in.left[i]);
-        padded.right[i] = static_cast<Sample>(in.right[i]);
-    }
-    const Stereo<Sample> processed = run(effect, padded, {block});
-    Audio out;
-    out.rate = in.rate;
-    out.left.assign(processed.left.begin(), processed.left.end());
-    out.right.assign(processed.right.begin(), processed.right.end());
-    return out;
-}
-
-Audio hostRender(const Audio& in, std::size_t frames, const Settings& s)
-{
-    reseedRuntime(1);
-    auto effect = newInstance();
-    effect->setSampleRate(static_cast<float>(in.rate));
-    effect->setBlockSize(s.block);
-    setAll(*effect, s.values);
-    effect->resume();
-    return s.doublePath ? hostRenderOn<double>(*effect, in, frames, s.block)
-                        : hostRenderOn<float>(*effect, in, frames, s.block);
-}
-
-void expectSameSamples(const Audio& tool, const Audio& host)
-{
-    ASSERT_EQ(tool.frames(), host.frames());
-    std::size_t differ = 0, first = 0;
-    for (std::size_t i = 0; i < tool.frames(); ++i) {
-        if (tool.left[i] != host.left[i] || tool.right[i] != host.right[i]) {
-            if (differ++ == 0) first = i;
-        }
-    }
-    EXPECT_EQ(differ, 0u) << "first difference at frame " << first << " of " << tool.frames();
-}
-
-std::vector<std::string> settingArgs(const Settings& s)
-{
-    std::vector<std::string> args;
-    const char* names[] = {"--replace", "--derez", "--filter", "--wider", "--dry-wet"};
-    for (int i = 0; i < kParameterCount; ++i) {
-        if (s.values[static_cast<std::size_t>(i)] != kParameters[i].defaultValue) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(s.values[static_cast<std::size_t>(i)]));
-            args.insert(args.end(), {names[i], text});
-        }
-    }
-    if (s.doublePath) args.insert(args.end(), {"--precision", "64"});
-    if (s.block != 512) args.insert(args.end(), {"--block", std::to_string(s.block)});
-    return args;
-}
-
-// The automatic tail: the output ends half a second after its last frame at or above -96 dBFS.
-void expectAutomaticTail(const Audio& out, std::size_t inputFrames)
-{
-    std::size_t lastLoud = 0;
-    for (std::size_t i = 0; i < out.frames(); ++i)
-        if (std::fabs(out.left[i]) >= kTailThreshold || std::fabs(out.right[i]) >= kTailThreshold) lastLoud = i;
-    const auto hold = static_cast<std::size_t>(std::llround(kTailHoldSeconds * out.rate));
-    EXPECT_EQ(out.frames(), std::max(inputFrames, lastLoud + 1 + hold));
-}
 
 // ---- Rendering files ----
 
@@ -327,15 +48,6 @@ struct FileCase {
     double tail;  // below 0: automatic
     const char* bits;
 };
-
-Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath = false, int block = 512)
-{
-    Settings s;
-    for (auto [i, v] : values) s.values[static_cast<std::size_t>(i)] = v;
-    s.doublePath = doublePath;
-    s.block = block;
-    return s;
-}
 
 void PrintTo(const FileCase& c, std::ostream* os)
 {
@@ -622,7 +334,9 @@ TEST_P(Refused, GivesOneLineAndLeavesTheOldOutput)
     const auto before = dir.names();
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(a[0] == '@' ? dir / a.substr(1) : a);
-    const ToolRun run = runTool(args);
+    RunOptions options;
+    options.timeout = std::chrono::seconds(20);  // a refusal is quick; a render of a bad file need not be
+    const ToolRun run = runTool(args, options);
     EXPECT_NE(run.status, 0);
     EXPECT_LT(run.status, 128) << "died of a signal";
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -630,6 +344,38 @@ TEST_P(Refused, GivesOneLineAndLeavesTheOldOutput)
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(dir.names(), before);
     EXPECT_EQ(slurp(dir / "wet.wav"), "the old output");
+}
+
+// A 16-bit stereo AIFF of `frames` frames whose rate field holds the given 80-bit extended value
+// (sign and exponent, then the mantissa), written by hand: libsndfile writes only sane rates.
+std::string aiffBytes(std::uint32_t frames, std::uint16_t exponent, std::uint64_t mantissa)
+{
+    auto big = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i));
+    };
+    std::string comm = "COMM";
+    big(comm, 18, 4);
+    big(comm, 2, 2);
+    big(comm, frames, 4);
+    big(comm, 16, 2);
+    big(comm, exponent, 2);
+    big(comm, mantissa, 8);
+    std::string ssnd = "SSND";
+    big(ssnd, 8 + 4ull * frames, 4);
+    big(ssnd, 0, 8);
+    ssnd += std::string(4 * frames, '\x10');
+    std::string out = "FORM";
+    big(out, 4 + comm.size() + ssnd.size(), 4);
+    return out + "AIFF" + comm + ssnd;
+}
+
+// A WAV of 10 frames that declares `rate`.
+std::string wavAtRate(int rate)
+{
+    Audio a = testInput(10, 44100, 2);
+    std::string bytes = wavBytes(a, false);
+    for (int i = 0; i < 4; ++i) bytes[24 + i] = static_cast<char>(static_cast<std::uint32_t>(rate) >> (8 * i));
+    return bytes;
 }
 
 void makeAudio(const std::string& path, int channels)
@@ -747,8 +493,103 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"plugin_not_stereo",
                  nullptr,
                  {"--plugin", BROKEN_MONO, "@dry.wav", "@wet.wav"},
-                 "has 1 inputs and 1 outputs, not two in and two out"}),
+                 "has 1 inputs and 1 outputs, not two in and two out"},
+        // A file's own rate is held to the range of --rate: the tail is measured in seconds.
+        BadInput{"rate_of_two_gigahertz",
+                 [](const TempDir& d) { writeText(d / "fast.wav", wavAtRate(2147483647)); },
+                 {"@fast.wav", "@wet.wav"},
+                 "fast.wav: its sample rate of 2147483647 Hz is outside 1000 to 768000 Hz"},
+        BadInput{"rate_just_above_the_range",
+                 [](const TempDir& d) { writeText(d / "fast.wav", wavAtRate(768001)); },
+                 {"@fast.wav", "@wet.wav"},
+                 "its sample rate of 768001 Hz is outside"},
+        BadInput{"rate_just_below_the_range",
+                 [](const TempDir& d) { writeText(d / "slow.wav", wavAtRate(999)); },
+                 {"@slow.wav", "@wet.wav"},
+                 "its sample rate of 999 Hz is outside"},
+        BadInput{"aiff_rate_infinite",
+                 [](const TempDir& d) { writeText(d / "inf.aiff", aiffBytes(10, 0x7FFF, 0x8000000000000000ull)); },
+                 {"@inf.aiff", "@wet.wav"},
+                 "inf.aiff: its sample rate of"},
+        BadInput{"aiff_rate_nan",
+                 [](const TempDir& d) { writeText(d / "nan.aiff", aiffBytes(10, 0x7FFF, 0xC000000000000000ull)); },
+                 {"@nan.aiff", "@wet.wav"},
+                 "nan.aiff: its sample rate of"},
+        BadInput{"aiff_rate_zero",
+                 [](const TempDir& d) { writeText(d / "zero.aiff", aiffBytes(10, 0, 0)); },
+                 {"@zero.aiff", "@wet.wav"},
+                 "zero.aiff: its sample rate of"},
+        // A preset is read from a regular file only, and never more than the largest preset.
+        BadInput{"preset_from_a_device",
+                 nullptr,
+                 {"--preset", "/dev/zero", "@dry.wav", "@wet.wav"},
+                 "preset /dev/zero: is not a regular file"},
+        BadInput{"preset_from_a_fifo_without_writer",
+                 [](const TempDir& d) { mkfifo((d / "p.fxp").c_str(), 0600); },
+                 {"--preset", "@p.fxp", "@dry.wav", "@wet.wav"},
+                 "p.fxp: is not a regular file"},
+        BadInput{"preset_too_large",
+                 [](const TempDir& d) { writeText(d / "big.fxp", std::string(70000, 'x')); },
+                 {"--preset", "@big.fxp", "@dry.wav", "@wet.wav"},
+                 "too large to be a preset"},
+        BadInput{"factory_preset_unknown",
+                 nullptr,
+                 {"--preset", "Hal", "@dry.wav", "@wet.wav"},
+                 "no factory preset is called 'Hal'; did you mean Hall?"},
+        // Codecs that take only some rates are refused before anything is rendered.
+        BadInput{"opus_at_44100", nullptr, {"@dry.wav", "@wet.opus"}, "Opus takes 8, 12, 16, 24 or 48 kHz"},
+        BadInput{"mp3_at_96000",
+                 nullptr,
+                 {"--signal", "noise", "--rate", "96000", "@wet.mp3"},
+                 "MP3 takes 8, 11.025, 12, 16, 22.05, 24, 32, 44.1 or 48 kHz, not 96000 Hz"},
+        BadInput{"mistyped_option", nullptr, {"--replce", "0.3", "@dry.wav", "@wet.wav"}, "did you mean --replace?"},
+        BadInput{"mistyped_type", nullptr, {"--type", "falc", "@dry.wav", "@wet.wav"}, "did you mean flac?"},
+        BadInput{"stdout_without_type", nullptr, {"@dry.wav", "-"}, "name its container with --type"},
+        BadInput{"peak_without_normalize", nullptr, {"--peak", "-3", "@dry.wav", "@wet.wav"}, "add --normalize"},
+        BadInput{"gain_and_normalize", nullptr, {"--gain", "-3", "--normalize", "@dry.wav", "@wet.wav"}, "exclude"},
+        BadInput{"peak_above_full_scale",
+                 nullptr,
+                 {"--normalize", "--peak", "1", "@dry.wav", "@wet.wav"},
+                 "--peak 1 is outside -100 to 0"},
+        BadInput{"jobs_without_batch", nullptr, {"--jobs", "2", "@dry.wav", "@wet.wav"}, "add -o DIR"},
+        BadInput{"batch_folder_beyond_a_missing_one",
+                 nullptr,
+                 {"-o", "@gone/deeper", "@dry.wav"},
+                 "cannot make the folder"},
+        BadInput{"batch_folder_is_a_file", nullptr, {"-o", "@wet.wav", "@dry.wav"}, "wet.wav: is not a folder"},
+        BadInput{"batch_names_collide",
+                 [](const TempDir& d) {
+                     fs::create_directories(d / "a");
+                     fs::create_directories(d / "b");
+                     fs::create_directories(d / "out");
+                     makeAudio(d / "a/x.wav", 2);
+                     makeAudio(d / "b/x.wav", 2);
+                 },
+                 {"-o", "@out", "@a/x.wav", "@b/x.wav"},
+                 "both be written to"},
+        BadInput{"batch_into_the_inputs_folder", nullptr, {"-o", "@", "@dry.wav"}, "is the input itself"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
+
+// What --info shows is what the render would use: the preset first, then the values given.
+TEST(Info, ShowsThePresetAndTheSettingsGiven)
+{
+    TempDir dir;
+    const Settings s = with({{0, 0.25f}, {2, 0.5f}, {3, 1.0f}});
+    writeText(dir / "p.fxp", parameterPreset(s.values));
+    const ToolRun run = runTool({"--info", "--preset", dir / "p.fxp", "--wider", "0.125"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"  0  Replace  0.250000", "  1  Derez    1.000000", "  2  Filter   0.500000",
+                             "  3  Wider    0.125000", "  4  Dry/Wet  1.000000"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+}
+
+TEST(Info, VersionIsTheProducts)
+{
+    const ToolRun run = runTool({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "mistvale-render 1.0.0\n");
+    EXPECT_EQ(run.err, "");
+}
 
 // A name without a folder is the file in the working folder, not one the loader searches for.
 TEST(PluginFile, ABareNameLoadsFromTheWorkingFolder)
@@ -778,14 +619,16 @@ std::string partialIn(const TempDir& dir)
     return "";
 }
 
-TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
+// The render of a long signal into `output`, with stderr into `errors`, once its temporary file
+// has grown: the moment to interrupt it.
+pid_t renderUntilUnderWay(const TempDir& dir, const std::string& output, int errors,
+                          std::vector<std::string> extra = {})
 {
-    TempDir dir;
-    writeText(dir / "wet.wav", "the old output");
     const int null = open("/dev/null", O_WRONLY);
     // Ten hours of noise: far longer than the test waits.
-    const pid_t child =
-        startTool({"--signal", "noise", "--seconds", "36000", "--tail", "0", dir / "wet.wav"}, null, null);
+    std::vector<std::string> args = {"--signal", "noise", "--seconds", "36000", "--tail", "0", output};
+    args.insert(args.begin(), extra.begin(), extra.end());
+    const pid_t child = startTool(args, null, errors);
     close(null);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string partial;
@@ -795,13 +638,102 @@ TEST(Interrupt, LeavesNoTemporaryFileAndTheOldOutput)
     while (fs::exists(dir / partial) && fs::file_size(dir / partial) < 100000 &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(child, SIGINT);
+    return child;
+}
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    bool oldOutput;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupt, SaysSoLeavesNoTemporaryFileAndTheOldOutput)
+{
+    const InterruptCase& c = GetParam();
+    TempDir dir;
+    if (c.oldOutput) writeText(dir / "wet.wav", "the old output");
+    const std::string errors = dir.path + ".err";
+    const int errorsFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = renderUntilUnderWay(dir, dir / "wet.wav", errorsFd);
+    close(errorsFd);
+    kill(child, c.signal);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    EXPECT_EQ(slurp(errors), "mistvale-render: interrupted; " + dir / "wet.wav" +
+                                 (c.oldOutput ? " was left as it was\n" : " was not written\n"));
+    unlink(errors.c_str());
+    if (c.oldOutput) {
+        EXPECT_EQ(dir.names(), std::set<std::string>{"wet.wav"});
+        EXPECT_EQ(slurp(dir / "wet.wav"), "the old output");
+    } else {
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
+                         testing::Values(InterruptCase{"sigint_over_an_old_output", SIGINT, true},
+                                         InterruptCase{"sigterm_over_an_old_output", SIGTERM, true},
+                                         InterruptCase{"sighup_with_no_old_output", SIGHUP, false}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+// Killed outright, a run leaves its temporary file; the next run for the same output removes it.
+TEST(Leftover, OfAKilledRunIsRemovedByTheNext)
+{
+    TempDir dir;
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = renderUntilUnderWay(dir, dir / "wet.wav", null);
+    close(null);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string leftover = partialIn(dir);
+    ASSERT_FALSE(leftover.empty());
+    EXPECT_NE(leftover.find(".wet.wav.partial-" + std::to_string(child) + "-"), std::string::npos) << leftover;
+    const ToolRun run = runTool({"--signal", "noise", "--seconds", "0.1", "--tail", "0", dir / "wet.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.names(), std::set<std::string>{"wet.wav"});
-    EXPECT_EQ(slurp(dir / "wet.wav"), "the old output");
+}
+
+// gnuplot (here a stand-in that only waits) ends with the tool, even when the tool is killed
+// outright and can do nothing about it.
+TEST(Plotter, EndsWithTheKilledTool)
+{
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    writeText(dir / "bin/gnuplot", "#!/bin/sh\necho $$ > \"$PLOT_PID\"\nexec sleep 60\n");
+    chmod((dir / "bin/gnuplot").c_str(), 0755);
+    const std::string pidFile = dir / "gnuplot.pid";
+    const std::vector<std::string> environment = {"PATH=" + dir / "bin" + ":/usr/bin:/bin", "PLOT_PID=" + pidFile};
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t tool = startTool({"--impulse", "--plot", dir / "ir.png", dir / "ir.wav"}, null, null, environment);
+    close(null);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slurp(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string pidText = slurp(pidFile);
+    ASSERT_FALSE(pidText.empty()) << "the tool started no gnuplot";
+    const pid_t plotter = static_cast<pid_t>(std::stol(pidText));
+    kill(tool, SIGKILL);
+    waitpid(tool, nullptr, 0);
+    // Gone, or a zombie waiting for whoever adopted it.
+    auto running = [&] {
+        const std::string stat = slurp("/proc/" + std::to_string(plotter) + "/stat");
+        const auto close = stat.rfind(')');
+        return !stat.empty() && close != std::string::npos && stat.substr(close + 2, 1) != "Z";
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "gnuplot " << plotter << " outlived the tool";
+    if (running()) kill(plotter, SIGKILL);
 }
 
 // Reads what arrives on `fd` within `wait`, or until `enough` says stop.
@@ -837,12 +769,22 @@ TEST(Progress, ABarOnATerminalUnlessQuiet)
         const std::string seen = readFor(terminal, std::chrono::milliseconds(quiet ? 2500 : 20000),
                                          [](const std::string& s) { return s.find("%") != std::string::npos; });
         kill(child, SIGINT);
+        // The bar's line is ended, not wiped, and the interrupt said on a line of its own.
+        const std::string after = readFor(terminal, std::chrono::milliseconds(5000), [](const std::string& s) {
+            return s.find("interrupted; ") != std::string::npos && s.back() == '\n';
+        });
         waitpid(child, nullptr, 0);
         close(terminal);
-        if (quiet)
+        if (quiet) {
             EXPECT_EQ(seen, "");
-        else
+            EXPECT_EQ(after, "mistvale-render: interrupted; " + dir / "wet.wav" + " was not written\r\n");
+        } else {
             EXPECT_NE(seen.find("] "), std::string::npos) << seen;
+            const auto message = after.find("mistvale-render: interrupted; ");
+            ASSERT_NE(message, std::string::npos) << after;
+            EXPECT_EQ(after.substr(message - 2, 2), "\r\n") << after;
+            EXPECT_EQ(after.find("\033[K", message), std::string::npos) << "the bar drawn again after the message";
+        }
     }
 }
 
@@ -876,7 +818,8 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
     EXPECT_EQ(image.width, static_cast<unsigned>(kPlotWidth));
     EXPECT_EQ(image.height, static_cast<unsigned>(kPlotHeight));
 
-    // Pixels of each channel's colour in each third: the waveforms above, both decay curves below.
+    // Pixels of each channel's colour in each quarter: the waveforms, both decay curves, both
+    // energy envelopes.
     auto count = [&](unsigned colour, unsigned top, unsigned bottom) {
         int n = 0;
         for (unsigned y = top; y < bottom; ++y) {
@@ -890,12 +833,14 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
         }
         return n;
     };
-    const unsigned third = image.height / 3;
-    EXPECT_GT(count(kLeftColour, 0, third), 5000) << "the left waveform";
-    EXPECT_GT(count(kRightColour, third, 2 * third), 5000) << "the right waveform";
-    EXPECT_GT(count(kLeftColour, 2 * third, image.height), 300) << "the left decay curve";
-    EXPECT_GT(count(kRightColour, 2 * third, image.height), 300) << "the right decay curve";
-    EXPECT_LT(count(kRightColour, 0, third), 100) << "the right channel in the left waveform's place";
+    const unsigned quarter = image.height / 4;
+    EXPECT_GT(count(kLeftColour, 0, quarter), 3000) << "the left waveform";
+    EXPECT_GT(count(kRightColour, quarter, 2 * quarter), 3000) << "the right waveform";
+    EXPECT_GT(count(kLeftColour, 2 * quarter, 3 * quarter), 300) << "the left decay curve";
+    EXPECT_GT(count(kRightColour, 2 * quarter, 3 * quarter), 300) << "the right decay curve";
+    EXPECT_GT(count(kLeftColour, 3 * quarter, image.height), 300) << "the left energy envelope";
+    EXPECT_GT(count(kRightColour, 3 * quarter, image.height), 300) << "the right energy envelope";
+    EXPECT_LT(count(kRightColour, 0, quarter), 100) << "the right channel in the left waveform's place";
 #endif
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/hosted_effect.h"
-#include "tests/engine_harness.h"
+#include "tests/support/engine_harness.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,27 +1,10 @@
-// Drives the engine directly, on the path under test (tested_path.h), with noise seeds of the
-// test's choosing.
+// Stereo audio as the tests hold it, and the signals they feed the plug-in.
 #pragma once
 
-#include "dsp/engine/block_controls.h"
-#include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
-#include "dsp/engine/sample_loop.h"
-#include "dsp/parameters.h"
-#include "tests/tested_path.h"
+#include "tests/support/seeded_random.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-inline std::unique_ptr<EngineState> seededEngine(std::uint32_t seedL, std::uint32_t seedR)
-{
-    auto engine = std::make_unique<EngineState>();
-    engine->initialise(testedPath());
-    engine->noiseStateL = seedL;
-    engine->noiseStateR = seedR;
-    return engine;
-}
 
 template <typename Sample>
 struct Stereo {
@@ -31,19 +14,6 @@ struct Stereo {
     bool operator==(const Stereo& other) const { return left == other.left && right == other.right; }
 };
 
-// Processes `in` in one block, as a processing call does.
-template <typename Sample>
-Stereo<Sample> processBlock(EngineState& engine, const ParameterValues& parameters, float sampleRate,
-                            const Stereo<Sample>& in)
-{
-    Stereo<Sample> out(in.frames());
-    const Sample* inputs[] = {in.left.data(), in.right.data()};
-    Sample* outputs[] = {out.left.data(), out.right.data()};
-    runReverbBlock<Sample>(engine, parameters, sampleRate, inputs, outputs, static_cast<std::int32_t>(in.frames()));
-    return out;
-}
-
-// Deterministic test signals.
 template <typename Sample>
 Stereo<Sample> impulse(std::size_t frames, double left = 1.0, double right = 0.0)
 {
@@ -55,15 +25,15 @@ Stereo<Sample> impulse(std::size_t frames, double left = 1.0, double right = 0.0
     return s;
 }
 
+// Uniform noise of the given level from the tests' generator, left and right in turn.
 template <typename Sample>
 Stereo<Sample> noise(std::size_t frames, std::uint32_t seed = 1, double level = 0.5)
 {
     Stereo<Sample> s(frames);
-    std::uint32_t lcg = seed;
-    auto next = [&] { return ((lcg = lcg * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0; };
+    SeededRandom random(seed);
     for (std::size_t i = 0; i < frames; ++i) {
-        s.left[i] = static_cast<Sample>(level * next());
-        s.right[i] = static_cast<Sample>(level * next());
+        s.left[i] = static_cast<Sample>(level * random.uniform());
+        s.right[i] = static_cast<Sample>(level * random.uniform());
     }
     return s;
 }

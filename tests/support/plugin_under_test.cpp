@@ -1,4 +1,4 @@
-#include "tests/plugin_under_test.h"
+#include "tests/support/plugin_under_test.h"
 
 #include "dsp/engine/noise.h"
 

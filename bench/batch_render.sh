@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The batch benchmark: 200 short speech clips (espeak-ng, 22.05 kHz mono, as a data set's clips
+# are) rendered by mistvale-render into a folder with --jobs 1 and with --jobs 4, three times each
+# in turn; it prints the cores it had, the median times, the ratio, and checks that both give the
+# same bytes.
+#   bench/batch_render.sh [TOOL]    (default: build/mistvale-render)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tool=$(realpath "${1:-build/mistvale-render}")
+[ -x "$tool" ] || { echo "batch_render.sh: no $tool (build it first)" >&2; exit 1; }
+command -v espeak-ng >/dev/null || { echo "batch_render.sh: needs espeak-ng (bash scripts/setup.sh hosts)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+words=(mist valley evening echo river stone bell morning harbour lantern window meadow)
+mkdir -p "$work/clips"
+for i in $(seq -w 1 200); do
+    n=$((10#$i))
+    espeak-ng -w "$work/clips/clip$i.wav" \
+        "Clip $n. The ${words[n % 12]} and the ${words[(n * 7) % 12]} are quiet tonight." 2>/dev/null
+done
+seconds=$(soxi -D "$work"/clips/*.wav 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}' || echo "?")
+
+run() {  # run JOBS: prints the wall time in seconds
+    rm -rf "$work/out$1" && mkdir -p "$work/out$1"
+    local start end
+    start=$(date +%s.%N)
+    "$tool" --quiet --jobs "$1" -o "$work/out$1" "$work"/clips/*.wav
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", b - a}'
+}
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
+one=() four=()
+for round in 1 2 3; do
+    one+=("$(run 1)")
+    four+=("$(run 4)")
+done
+diff -r "$work/out1" "$work/out4" >/dev/null || { echo "batch_render.sh: --jobs 1 and --jobs 4 gave other bytes" >&2; exit 1; }
+
+t1=$(median "${one[@]}") t4=$(median "${four[@]}")
+printf 'cores            %s\n' "$(nproc)"
+printf 'clips            200 (%s s of speech, 22.05 kHz mono), default settings, automatic tails\n' "$seconds"
+printf 'jobs 1           %.2f s (median of %s)\n' "$t1" "${one[*]}"
+printf 'jobs 4           %.2f s (median of %s)\n' "$t4" "${four[*]}"
+printf 'speed-up         %sx (same bytes)\n' "$(awk -v a="$t1" -v b="$t4" 'BEGIN {printf "%.2f", a / b}')"

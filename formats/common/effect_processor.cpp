@@ -1,0 +1,197 @@
+#include "formats/common/effect_processor.h"
+
+#include "dsp/engine/reverb_block.h"
+#include "formats/common/tail_length.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The scratch holds the input of one piece; longer calls run in pieces of this many frames, so
+// that a host's largest block, however large it claims it to be, costs no more memory than this.
+constexpr std::int32_t kLongestPiece = 8192;
+constexpr std::int32_t kLongestFade = 1 << 16;
+
+// A double as the float the VST 2.4 setParameter would receive: rounded to nearest, and beyond
+// the float range the infinity (or largest float) that rounding gives, without the undefined
+// conversion of an out-of-range double.
+float toFloat(double value)
+{
+    constexpr double kRoundsToInfinity = 0x1.ffffffp127;  // halfway from FLT_MAX to 2^128
+    if (std::fabs(value) > static_cast<double>(FLT_MAX)) {
+        const float beyond = std::fabs(value) >= kRoundsToInfinity ? std::numeric_limits<float>::infinity() : FLT_MAX;
+        return std::signbit(value) ? -beyond : beyond;
+    }
+    return static_cast<float>(value);
+}
+
+std::int32_t fadeLength(float sampleRate)
+{
+    const double frames = std::round(static_cast<double>(sampleRate) * EffectProcessor::kBypassFadeSeconds);
+    if (!(frames >= 1.0)) return 1;  // a NaN too
+    return frames < kLongestFade ? static_cast<std::int32_t>(frames) : kLongestFade;
+}
+
+}  // namespace
+
+EffectProcessor::EffectProcessor()
+{
+    for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
+    engine.initialise();
+}
+
+bool EffectProcessor::prepare(float rate, std::int32_t maxFrames)
+{
+    if (maxFrames < 1) return false;
+    const std::int32_t frames = std::min(maxFrames, kLongestPiece);
+    if (frames != scratchFrames) {
+        std::unique_ptr<float[]> floats(new (std::nothrow) float[2 * static_cast<std::size_t>(frames)]);
+        std::unique_ptr<double[]> doubles(new (std::nothrow) double[2 * static_cast<std::size_t>(frames)]);
+        if (!floats || !doubles) return false;
+        floatScratch = std::move(floats);
+        doubleScratch = std::move(doubles);
+        scratchFrames = frames;
+    }
+    sampleRate = rate;
+    const std::int32_t length = fadeLength(rate);
+    // A fade under way goes on from where it stood, at the new length.
+    fadePosition = static_cast<std::int32_t>(static_cast<std::int64_t>(fadePosition) * length / fadeFrames);
+    fadeFrames = length;
+    return true;
+}
+
+void EffectProcessor::setParameter(int index, float value)
+{
+    if (index >= 0 && index < kParameterCount) parameters[index].store(value, std::memory_order_relaxed);
+}
+
+float EffectProcessor::parameter(int index) const
+{
+    return index >= 0 && index < kParameterCount ? parameters[index].load(std::memory_order_relaxed) : 0.0f;
+}
+
+ParameterValues EffectProcessor::values() const
+{
+    ParameterValues values{};
+    for (int i = 0; i < kParameterCount; ++i)
+        values[static_cast<std::size_t>(i)] = parameters[i].load(std::memory_order_relaxed);
+    return values;
+}
+
+void EffectProcessor::setBypass(bool on)
+{
+    bypassOn.store(on, std::memory_order_relaxed);
+}
+
+void EffectProcessor::apply(const ParameterChange& change)
+{
+    if (change.index == kBypassIndex)
+        setBypass(change.value >= 0.5);
+    else
+        setParameter(change.index, toFloat(change.value));
+}
+
+void EffectProcessor::restart()
+{
+    engine.restart();
+    fadePosition = bypass() ? fadeFrames : 0;  // a fresh start has no earlier output to fade from
+}
+
+std::uint64_t EffectProcessor::tailFrames() const
+{
+    return tailLengthFrames(values(), sampleRate);
+}
+
+template <>
+float* EffectProcessor::scratch<float>(int channel)
+{
+    return floatScratch.get() + channel * static_cast<std::size_t>(scratchFrames);
+}
+
+template <>
+double* EffectProcessor::scratch<double>(int channel)
+{
+    return doubleScratch.get() + channel * static_cast<std::size_t>(scratchFrames);
+}
+
+// One piece of at most scratchFrames frames with the values current now. With the bypass off and
+// no fade running the engine writes straight to the host's buffers. Otherwise the input is kept
+// first (the engine may be writing over it in place), the engine runs on the kept copy, and the
+// output is the fade between the two, then the kept input itself while the bypass holds.
+template <typename Sample>
+void EffectProcessor::runPiece(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
+{
+    const ParameterValues current = values();
+    const bool on = bypass();
+    if (!on && fadePosition == 0) {
+        runReverbBlock<Sample>(engine, current, sampleRate, inputs, outputs, frames);
+        return;
+    }
+    Sample* const kept[] = {scratch<Sample>(0), scratch<Sample>(1)};
+    for (int c = 0; c < 2; ++c) std::copy_n(inputs[c], frames, kept[c]);
+    runReverbBlock<Sample>(engine, current, sampleRate, kept, outputs, frames);
+
+    const std::int32_t step = on ? 1 : -1;
+    const std::int32_t target = on ? fadeFrames : 0;
+    std::int32_t i = 0;
+    for (; i < frames && fadePosition != target; ++i) {
+        fadePosition += step;
+        if (fadePosition == target) break;  // this frame is the side faded to, exactly
+        const double input = static_cast<double>(fadePosition) / fadeFrames;
+        const double processed = 1.0 - input;
+        for (int c = 0; c < 2; ++c)
+            outputs[c][i] = static_cast<Sample>(static_cast<double>(outputs[c][i]) * processed +
+                                                static_cast<double>(kept[c][i]) * input);
+    }
+    if (on)
+        for (int c = 0; c < 2; ++c) std::copy(kept[c] + i, kept[c] + frames, outputs[c] + i);
+}
+
+template <typename Sample>
+bool EffectProcessor::process(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames,
+                              ParameterChanges* changes)
+{
+    ParameterChange change{};
+    bool pending = changes && changes->next(change);
+    const auto applyRest = [&] {
+        for (; pending; pending = changes->next(change)) apply(change);
+    };
+    if (frames <= 0) {
+        applyRest();
+        return true;
+    }
+    if (!prepared() || !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) {
+        applyRest();
+        return false;
+    }
+
+    // A change whose offset lies before the frames already done (before the block, or before the
+    // change ahead of it) applies where the processing stands; one at or past the block's end,
+    // after the last frame.
+    std::int32_t done = 0;
+    while (done < frames) {
+        std::int32_t end = frames;
+        for (; pending; pending = changes->next(change)) {
+            const std::int32_t at = std::clamp(change.offset, done, frames);
+            if (at > done) {
+                end = at;
+                break;
+            }
+            apply(change);
+        }
+        end = std::min(end, done + scratchFrames);
+        const Sample* const pieceInputs[] = {inputs[0] + done, inputs[1] + done};
+        Sample* const pieceOutputs[] = {outputs[0] + done, outputs[1] + done};
+        runPiece<Sample>(pieceInputs, pieceOutputs, end - done);
+        done = end;
+    }
+    applyRest();
+    return true;
+}
+
+template bool EffectProcessor::process<float>(const float* const*, float* const*, std::int32_t, ParameterChanges*);
+template bool EffectProcessor::process<double>(const double* const*, double* const*, std::int32_t, ParameterChanges*);

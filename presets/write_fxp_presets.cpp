@@ -1,0 +1,66 @@
+// Writes each factory preset as an .fxp file, FOLDER/NAME.fxp, as a host saves a program: the
+// built plug-in, loaded through our host, is given the preset's values and its name, and its own
+// chunk goes into the file. Run by the build:
+//   mistvale-write-presets FOLDER PLUGIN_FILE
+// Each file is written beside its final name and renamed into place once complete.
+#include "host/hosted_effect.h"
+#include "presets/factory_presets.h"
+#include "tools/preset_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void replaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
+{
+    std::filesystem::path partial = path;
+    partial += ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw std::runtime_error("cannot write " + partial.string());
+        }
+    }
+    std::filesystem::rename(partial, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mistvale-write-presets FOLDER PLUGIN_FILE\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path folder = argv[1];
+        std::string error;
+        const auto library = PluginLibrary::load(argv[2], &error);
+        if (!library) throw std::runtime_error(std::string(argv[2]) + ": " + error);
+        std::filesystem::create_directories(folder);
+        for (const FactoryPreset& preset : kFactoryPresets) {
+            const auto effect = HostedEffect::open(*library, error);
+            if (!effect) throw std::runtime_error(std::string(argv[2]) + ": " + error);
+            const AEffect& record = effect->record();
+            if (record.numParams != kParameterCount)
+                throw std::runtime_error("the plug-in has " + std::to_string(record.numParams) + " parameters");
+            for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, preset.values[i]);
+            effect->setProgramName(preset.name);
+            replaceFile(folder / (std::string(preset.name) + ".fxp"),
+                        chunkPreset(record.uniqueID, record.version, record.numParams, effect->programName(),
+                                    effect->chunk(true)));
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mistvale-write-presets: %s\n", e.what());
+        return 1;
+    }
+}

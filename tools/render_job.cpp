@@ -1,0 +1,344 @@
+#include "tools/render_job.h"
+
+#include "tools/audio_file.h"
+#include "tools/console.h"
+#include "tools/decay_plot.h"
+#include "tools/decay_report.h"
+#include "tools/failure.h"
+#include "tools/safe_output.h"
+#include "tools/test_signals.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex instanceLock;
+
+class FileSource : public FrameSource {
+public:
+    explicit FileSource(AudioReader& reader) : reader(reader) {}
+    std::size_t read(double* left, double* right, std::size_t count) override
+    {
+        return reader.read(left, right, count);
+    }
+    bool failed() const override { return reader.failed(); }
+    std::uint64_t frames() const override { return reader.frames(); }
+
+private:
+    AudioReader& reader;
+};
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t n = write(fd, bytes + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// Where the bytes go: a pending file renamed over the output once complete, or the standard
+// output, straight or (for a container libsndfile cannot stream into a pipe) through a scratch
+// file copied out at the end.
+class OutputTarget {
+public:
+    OutputTarget(const std::string& output, const OutputFormat& format) : name(outputName(output))
+    {
+        std::string error;
+        if (!isStandardStream(output)) {
+            pending = PendingFile::create(output, error);
+            if (!pending) fail(error);
+            folder = folderOf(pending->destination());
+            return;
+        }
+        folder = temporaryFolder();
+        struct stat status {};
+        const bool seekable = fstat(1, &status) == 0 && S_ISREG(status.st_mode);
+        if (!format.container->pipeWritable && !seekable) {
+            scratch = scratchFile(folder, error);
+            if (scratch < 0) fail(error);
+        }
+    }
+    ~OutputTarget()
+    {
+        if (scratch >= 0) close(scratch);
+    }
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+
+    // A descriptor for the writer, which closes it.
+    int descriptor()
+    {
+        const int fd = pending ? pending->release() : dup(scratch >= 0 ? scratch : 1);
+        if (fd < 0) fail("cannot write " + name + ": " + std::strerror(errno));
+        return fd;
+    }
+
+    void finish()
+    {
+        std::string error;
+        if (pending && !pending->commit(error)) fail(error);
+        if (scratch < 0) return;
+        char buffer[1 << 16];
+        if (lseek(scratch, 0, SEEK_SET) != 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
+        for (;;) {
+            const ssize_t n = read(scratch, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
+            if (n == 0) break;
+            if (!writeAll(1, buffer, static_cast<std::size_t>(n)))
+                fail("cannot write " + name + ": " + std::strerror(errno));
+        }
+    }
+
+    const std::string name;
+    std::string folder;  // for scratch files beside the output
+
+private:
+    std::unique_ptr<PendingFile> pending;
+    int scratch = -1;
+};
+
+// The render of a normalized output, as doubles in a scratch file until its peak is known.
+class ScratchAudio {
+public:
+    explicit ScratchAudio(const std::string& folder) : folder(folder)
+    {
+        std::string error;
+        fd = scratchFile(folder, error);
+        if (fd < 0) fail(error);
+    }
+    ~ScratchAudio() { close(fd); }
+    ScratchAudio(const ScratchAudio&) = delete;
+    ScratchAudio& operator=(const ScratchAudio&) = delete;
+
+    bool write(const double* left, const double* right, std::size_t n)
+    {
+        frames.resize(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            frames[2 * i] = left[i];
+            frames[2 * i + 1] = right[i];
+            peak = std::fmax(peak, std::fmax(std::fabs(left[i]), std::fabs(right[i])));
+        }
+        if (writeAll(fd, frames.data(), frames.size() * sizeof(double))) return true;
+        error = "cannot write the scratch file of --normalize in " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+
+    // Every frame again, scaled, in pieces.
+    template <typename Each>
+    void replay(double scale, Each each)
+    {
+        if (lseek(fd, 0, SEEK_SET) != 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
+        constexpr std::size_t kPiece = 4096;
+        std::vector<double> interleaved(2 * kPiece), left(kPiece), right(kPiece);
+        std::size_t carried = 0;  // bytes of a frame read only in part
+        for (;;) {
+            const ssize_t n = read(fd, reinterpret_cast<char*>(interleaved.data()) + carried,
+                                   interleaved.size() * sizeof(double) - carried);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
+            if (n == 0) break;
+            const std::size_t bytes = carried + static_cast<std::size_t>(n);
+            const std::size_t count = bytes / (2 * sizeof(double));
+            for (std::size_t i = 0; i < count; ++i) {
+                left[i] = interleaved[2 * i] * scale;
+                right[i] = interleaved[2 * i + 1] * scale;
+            }
+            each(left.data(), right.data(), count);
+            carried = bytes - count * 2 * sizeof(double);
+            std::memmove(interleaved.data(), reinterpret_cast<char*>(interleaved.data()) + count * 2 * sizeof(double),
+                         carried);
+        }
+    }
+
+    double peak = 0.0;
+    std::string error;
+
+private:
+    const std::string folder;
+    int fd = -1;
+    std::vector<double> frames;
+};
+
+std::string decibels(double linear)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f dBFS", 20.0 * std::log10(linear));
+    return text;
+}
+
+std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath)
+{
+    std::string title = "Mistvale impulse response:";
+    for (VstInt32 i = 0; i < effect.record().numParams; ++i)
+        title += (i ? ", " : " ") + effect.parameterName(i) + " " + effect.parameterDisplay(i);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "; %g Hz, %s path", rate, doublePath ? "64-bit" : "32-bit");
+    return title + tail;
+}
+
+}  // namespace
+
+std::unique_ptr<HostedEffect> freshInstance(const PluginLibrary& library, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(instanceLock);
+    std::srand(1);
+    return HostedEffect::open(library, error);
+}
+
+void applySettings(HostedEffect& effect, const RenderPlan& plan)
+{
+    if (!plan.presetChunk.empty()) effect.setChunk(plan.presetChunk, true);
+    for (const auto& [index, value] : plan.presetValues) effect.setParameter(index, value);
+    for (const auto& [index, value] : plan.values) effect.setParameter(index, value);
+}
+
+std::string outputName(const std::string& output)
+{
+    return isStandardStream(output) ? "the standard output" : output;
+}
+
+void renderTask(const PluginLibrary* library, const RenderPlan& plan, const RenderTask& task, Progress* progress)
+{
+    std::string error;
+    std::unique_ptr<AudioReader> reader;
+    std::unique_ptr<FrameSource> source;
+    double rate = plan.rate;
+    if (task.input.empty()) {
+        source = testSignal(plan.signal, plan.seconds, rate);
+        if (!source) fail("--signal is impulse, noise, silence or demo, not '" + plan.signal + "'");
+    } else {
+        reader = AudioReader::open(task.input, error);
+        if (!reader) fail(error);
+        rate = reader->sampleRate();
+        source = std::make_unique<FileSource>(*reader);
+    }
+    if (progress) progress->expect(static_cast<double>(source->frames()) / rate);
+    const std::string refusal = rateRefusal(*task.format.container, static_cast<int>(rate));
+    if (!refusal.empty()) fail(outputName(task.output) + ": " + refusal);
+
+    std::unique_ptr<HostedEffect> effect;
+    if (!plan.bypass) {
+        effect = freshInstance(*library, error);
+        if (!effect) fail(error);
+        applySettings(*effect, plan);
+        effect->setSampleRate(static_cast<float>(rate));
+        effect->setBlockSize(plan.render.block);
+        effect->resume();
+    }
+
+    OutputTarget target(task.output, task.format);
+    const auto writer = AudioWriter::open(target.descriptor(), target.name, task.format, static_cast<int>(rate), error);
+    if (!writer) fail(error);
+    // The plot's file before the render, so that a plot that cannot be written costs no render.
+    std::unique_ptr<PendingFile> png;
+    if (plan.plot) {
+        png = PendingFile::create(*plan.plot, error);
+        if (!png) fail(error);
+        close(png->release());
+    }
+
+    std::vector<double> keptL, keptR, gainL, gainR;
+    auto deliver = [&](const double* left, const double* right, std::size_t n) {
+        if (plan.impulse) {
+            keptL.insert(keptL.end(), left, left + n);
+            keptR.insert(keptR.end(), right, right + n);
+        }
+        return writer->write(left, right, n);
+    };
+    std::unique_ptr<ScratchAudio> scratch;
+    if (plan.normalizePeak) scratch = std::make_unique<ScratchAudio>(target.folder);
+    const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
+        if (plan.gain != 1.0) {
+            gainL.resize(n);
+            gainR.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                gainL[i] = left[i] * plan.gain;
+                gainR[i] = right[i] * plan.gain;
+            }
+            left = gainL.data();
+            right = gainR.data();
+        }
+        return scratch ? scratch->write(left, right, n) : deliver(left, right, n);
+    };
+
+    RenderSettings settings = plan.render;
+    if (progress)
+        settings.advanced = [&](std::size_t n, bool tail) { progress->advanced(static_cast<double>(n) / rate, tail); };
+    bool rendered = true;
+    if (plan.bypass) {
+        std::vector<double> left(4096), right(4096);
+        while (rendered) {
+            const std::size_t n = source->read(left.data(), right.data(), left.size());
+            if (n == 0) break;
+            rendered = sink(left.data(), right.data(), n);
+            if (settings.advanced) settings.advanced(n, false);
+        }
+        if (rendered && source->failed()) error = "reading the input failed part way through";
+        rendered = rendered && !source->failed();
+    } else {
+        RenderResult result;
+        rendered = render(*effect, rate, *source, sink, settings, result, error);
+        if (rendered && result.tailCut)
+            console::say(outputName(task.output) + ": the tail still rang after " +
+                         std::to_string(static_cast<int>(kTailCapSeconds)) +
+                         " s and was cut there (--tail sets its length)");
+    }
+    if (!rendered) fail(!error.empty() ? error : scratch && !scratch->error.empty() ? scratch->error : writer->error());
+
+    if (scratch) {
+        const double scale = scratch->peak > 0.0 ? *plan.normalizePeak / scratch->peak : 1.0;
+        scratch->replay(scale, [&](const double* left, const double* right, std::size_t n) {
+            if (!deliver(left, right, n)) fail(writer->error());
+        });
+    }
+    if (!writer->close(error)) fail(error);
+
+    if (reader && reader->framesRead() < reader->promisedFrames())
+        console::say(reader->name() + ": its header promises " + std::to_string(reader->promisedFrames()) +
+                     " frames, but it holds " + std::to_string(reader->framesRead()) + ": rendered those");
+    if (writer->clippedSamples()) {
+        const double over = 20.0 * std::log10(writer->peak());
+        char hint[64];
+        std::snprintf(hint, sizeof hint, "--gain %.1f", -std::ceil(over * 10.0) / 10.0);
+        console::say(target.name + ": " + std::to_string(writer->clippedSamples()) +
+                     " samples clipped at full scale (peak " + decibels(writer->peak()) + "); " + hint +
+                     " or --normalize keeps them in range");
+    }
+
+    if (!plan.impulse) {
+        target.finish();
+        return;
+    }
+    const ChannelDecay left = measureChannel(keptL, rate);
+    const ChannelDecay right = measureChannel(keptR, rate);
+    const std::string title = settingsTitle(*effect, rate, plan.render.doublePath);
+    if (png && !plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
+    target.finish();
+    if (png && !png->commit(error)) fail(error);
+    std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
+    std::fflush(stdout);
+}
