@@ -21,12 +21,15 @@ inline EnginePath testedPath()
     std::exit(2);
 }
 
+// A skip from here stops every test but reports them passed: the line in GoogleTest's own skip
+// format is what CTest reads them as skipped by.
 class TestedPathEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (testedPath() == EnginePath::avx && !simd::processorRunsAvx())
-            GTEST_SKIP() << "AVX path: this processor (or its system) does not run AVX; skipped";
+        if (testedPath() != EnginePath::avx || simd::processorRunsAvx()) return;
+        std::printf("[  SKIPPED ] AVX path: this processor (or its system) does not run AVX\n");
+        GTEST_SKIP();
     }
 };
 
