@@ -1,6 +1,7 @@
-// The rendering pass of a chunk on the AVX path: two frames per four-lane vector for the two
-// interpolations and the mix, the clocks and the smoother's gathering a frame at a time. Compiled
-// for AVX in a unit of its own; call it only where simd::processorRunsAvx() holds.
+// The rendering pass and the float path's output stage of a chunk on the AVX path, two frames per
+// four-lane vector: for the two interpolations and the mix (the "Filter" clock and the smoother's
+// gathering a frame at a time), and for the dither. Compiled for AVX in a unit of its own; call
+// them only where simd::processorRunsAvx() holds.
 #pragma once
 
 #include "dsp/engine/chunk.h"

@@ -22,7 +22,9 @@ using simd::splat;
 // pass. Each pass is a small loop whose state stays in registers, and the steps run without the
 // per-frame work between them. The values are exactly those of the frame-by-frame order: every
 // pass does its operations on the same operands, in the order of the frames, and the network
-// step depends only on what the gathering gave it.
+// step depends only on what the gathering gave it. On the AVX path the network steps, the
+// rendering pass and the float output stage are the AVX units' (avx_steps.h, avx_render.h): the
+// same operations, two steps or two frames to a vector.
 //
 // A chunk reads all its inputs before it writes any output, so buffers given in place or
 // crossed (an output over the other input) are safe; buffers that overlap in any other way
