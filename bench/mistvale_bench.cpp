@@ -6,8 +6,8 @@
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
 //   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]
-//                  [--peer PATH]... [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS]
-//                  [--summary PATH]
+//                  [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]
+//                  [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
@@ -15,9 +15,12 @@
 // revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
 // costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
 // for bench/run.sh to put into bench/README.md.
+// --clap is the CLAP build timed beside the VST 2.4 plug-in.
 
 #include "bench/bench_host.h"
+#include "bench/clap_contender.h"
 #include "bench/interleaved_timer.h"
+#include "bench/vst3_contender.h"
 #include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
 #include "dsp/engine/reverb_block.h"
@@ -43,6 +46,12 @@
 #endif
 #ifndef MISTVALE_SSE2_PLUGIN_PATH
 #define MISTVALE_SSE2_PLUGIN_PATH "mistvale-sse2.so"
+#endif
+#ifndef MISTVALE_VST3_PATH
+#define MISTVALE_VST3_PATH "mistvale.vst3"
+#endif
+#ifndef MISTVALE_CLAP_PATH
+#define MISTVALE_CLAP_PATH "mistvale.clap"
 #endif
 
 namespace {
@@ -197,6 +206,8 @@ struct Options {
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
     std::string sse2Plugin = MISTVALE_SSE2_PLUGIN_PATH;  // empty: not timed
+    std::string vst3 = MISTVALE_VST3_PATH;
+    std::string clap = MISTVALE_CLAP_PATH;
     std::vector<std::string> peers;
     bool peersGiven = false;
     bool noPeers = false;
@@ -212,8 +223,8 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]\n"
-        "                      [--peer PATH]... [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS]\n"
-        "                      [--summary PATH]\n");
+        "                      [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]\n"
+        "                      [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
 
@@ -236,6 +247,10 @@ Options parseOptions(int argc, char** argv)
             o.plugin = value();
         else if (a == "--sse2-plugin")
             o.sse2Plugin = value();
+        else if (a == "--vst3")
+            o.vst3 = value();
+        else if (a == "--clap")
+            o.clap = value();
         else if (a == "--peer") {
             o.peers.push_back(value());
             o.peersGiven = true;
@@ -477,6 +492,11 @@ int main(int argc, char** argv)
                           [&] { engineDouble.process(); },
                           [&] { return engineDouble.outputRms(); },
                           {}});
+    Vst3Blocks vst3Blocks;
+    if (!addVst3Contenders(options.vst3, input, vst3Blocks, contenders, &error)) {
+        std::fprintf(stderr, "cannot open the VST3 bundle %s: %s\n", options.vst3.c_str(), error.c_str());
+        return 1;
+    }
     const double defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
     const bool avxRuns = simd::processorRunsAvx();
     NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)), EnginePath::sse2);
@@ -495,6 +515,13 @@ int main(int argc, char** argv)
                                   {}});
         }
     }
+    // The CLAP build beside the VST 2.4 one, in the same rounds.
+    std::unique_ptr<ClapContenders> clap = ClapContenders::open(options.clap, input, &error);
+    if (!clap) {
+        std::fprintf(stderr, "cannot open the CLAP %s: %s\n", options.clap.c_str(), error.c_str());
+        return 1;
+    }
+    clap->addTo(contenders);
     for (std::size_t p = 0; p < peers.size(); ++p)
         addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
@@ -585,6 +612,10 @@ int main(int argc, char** argv)
         {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float"},
         {"32-frame / 512-frame blocks", "block-32", "plugin-float"},
         {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
+        {"VST3 / VST 2.4 plug-in, float", "vst3-float", "plugin-float"},
+        {"VST3 / VST 2.4 plug-in, double", "vst3-double", "plugin-double"},
+        {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
+        {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
     };
     if (sse2) {
         ratios.push_back({"SSE2 path / plug-in, float", "sse2-float", "plugin-float"});

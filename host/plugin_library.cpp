@@ -49,14 +49,18 @@ PluginLibrary::~PluginLibrary()
 #endif
 }
 
-PluginEntryProc PluginLibrary::entryPoint(const char* name) const
+void* PluginLibrary::symbol(const char* name) const
 {
 #if defined(_WIN32)
-    return reinterpret_cast<PluginEntryProc>(
-        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 #else
-    return reinterpret_cast<PluginEntryProc>(dlsym(handle, name));
+    return dlsym(handle, name);
 #endif
+}
+
+PluginEntryProc PluginLibrary::entryPoint(const char* name) const
+{
+    return reinterpret_cast<PluginEntryProc>(symbol(name));
 }
 
 const char* PluginLibrary::entryName() const

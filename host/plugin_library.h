@@ -1,4 +1,5 @@
-// Loads a VST 2.4 plug-in file by path and finds its entry point, as a host does.
+// Loads a plug-in file by path and finds its entry points, as a host does: VST 2.4's by name, any
+// other format's as a plain symbol.
 #pragma once
 
 #include "formats/vst2/aeffect.h"
@@ -21,6 +22,9 @@ public:
     PluginEntryProc entryPoint(const char* name) const;
     // The first of those two names the library exports, as hosts look for them; null if neither.
     const char* entryName() const;
+    // Any exported function or object, null if absent; and the loader's handle of the library.
+    void* symbol(const char* name) const;
+    void* nativeHandle() const { return handle; }
 
 private:
     explicit PluginLibrary(void* handle) : handle(handle) {}

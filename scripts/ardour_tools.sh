@@ -23,6 +23,9 @@ ardour_lua() { ardour_tool '/bin/ardour[0-9]*-lua$'; }
 # The VST 2 scanner Ardour runs on each plug-in file before it lists it.
 ardour_vst_scanner() { ardour_tool '/ardour-vst-scanner$'; }
 
+# The VST3 scanner, the same for each bundle (its libraries live beside it).
+ardour_vst3_scanner() { ardour_tool '/ardour-vst3-scanner$'; }
+
 # host_missing MESSAGE: exit 77 (skipped), or 1 under CI, where a missing host is a failure.
 host_missing() {
     echo "$1"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst, ~/.lv2, the
-# factory presets into ~/.local/share/mistvale/presets) and mistvale-render where a shell finds
-# it (~/.local/bin as a user, /usr/local/bin as root), show what a host sees of it, then render a
-# demo into one folder (build/demo, or MISTVALE_DEMO_DIR):
+# Set-up and the main job: build Mistvale, install it where Linux hosts look (~/.vst, ~/.vst3,
+# ~/.lv2, the factory presets into ~/.local/share/mistvale/presets) and mistvale-render where a
+# shell finds it (~/.local/bin as a user, /usr/local/bin as root), show what a host sees of it,
+# then render a demo into one folder (build/demo, or MISTVALE_DEMO_DIR):
 #   dry.wav  the tool's own demo signal: percussive hits over a swept tone
 #   wet.wav  that signal through Mistvale at its default settings, with the full tail
 #   ir.wav   the impulse response at the default settings, and ir.png its plot
@@ -12,10 +12,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)" --target mistvale mistvale-render install-user
+cmake --build build -j"$(nproc)" --target mistvale mistvale_clap mistvale-render install-user
 
 installed="$HOME/.vst/mistvale.so"
 echo "Installed $installed, the LV2 bundle in $HOME/.lv2 and the factory presets in $HOME/.local/share/mistvale/presets"
+echo "Installed the VST3 bundle $HOME/.vst3/mistvale.vst3 (Contents/$(uname -m)-linux/mistvale.so)"
+echo "Installed $HOME/.clap/mistvale.clap (CLAP hosts also search /usr/lib/clap and CLAP_PATH)"
 
 if [ "$(id -u)" -eq 0 ]; then bin=/usr/local/bin; else bin="$HOME/.local/bin"; fi
 mkdir -p "$bin"

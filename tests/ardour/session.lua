@@ -1,12 +1,14 @@
 -- A whole Ardour session, headless: a stereo audio track whose only region holds the given WAV
--- file, one plug-in on the track, the session exported as a 32-bit float WAV file, then quit.
+-- file, one plug-in on the track, the session exported as a 32-bit float WAV file (export.lua),
+-- saved, then quit.
 --   session.lua FORMAT PLUGIN INPUT.wav SESSION_DIR EXPORT_DIR [INDEX=VALUE ...]
--- FORMAT is vst (PLUGIN is the plug-in's name) or lv2 (PLUGIN is its URI). INDEX counts the
--- plug-in's controls from 0 as Ardour's Lua API does. Any failure ends the script with an error,
--- which makes the interpreter exit non-zero.
+-- FORMAT is vst or vst3 (PLUGIN is the plug-in's name) or lv2 (PLUGIN is its URI). INDEX counts
+-- the plug-in's controls from 0 as Ardour's Lua API does. Any failure ends the script with an
+-- error, which makes the interpreter exit non-zero.
 
 local format, plugin_id, input_path, session_dir, export_dir = arg[1], arg[2], arg[3], arg[4], arg[5]
-assert(format == "vst" or format == "lv2", "format must be vst or lv2")
+local plugin_types = { vst = ARDOUR.PluginType.LXVST, vst3 = ARDOUR.PluginType.VST3, lv2 = ARDOUR.PluginType.LV2 }
+assert(plugin_types[format], "format must be vst, vst3 or lv2")
 assert(plugin_id and input_path and session_dir and export_dir, "missing arguments")
 
 local settings = {}
@@ -44,6 +46,8 @@ local function parse_float_wav(bytes, what)
   fmt.data_offset, fmt.frames = data_offset, data_size // (4 * fmt.channels)
   return fmt
 end
+
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "export.lua")
 
 local input_bytes = read_file(input_path)
 local input = parse_float_wav(input_bytes, input_path)
@@ -97,7 +101,7 @@ audio_region:set_fade_in_active(false)
 audio_region:set_fade_out_active(false)
 track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
 
-local plugin_type = format == "vst" and ARDOUR.PluginType.LXVST or ARDOUR.PluginType.LV2
+local plugin_type = plugin_types[format]
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, plugin_id, plugin_type, "")
 if plugin:isnil() then
   for info in ARDOUR.LuaAPI.list_plugins():iter() do
@@ -115,62 +119,7 @@ for _, setting in ipairs(settings) do
   print(string.format("control %d = %.9g", setting.index, value))
 end
 
--- 32-bit float WAV at the session rate: no dither, normalisation, trimming or added silence.
-local preset_id = "8c6f2a3e-4d1b-4f7a-9e05-6a2b1c3d4e5f"
-local format_id = "5e4d3c2b-1a09-4f8e-8d7c-6b5a49382716"
-local export_config = ARDOUR.user_config_directory(-1) .. "/export"
-os.execute("mkdir -p '" .. export_config .. "'")
-local function write_file(path, text)
-  local f = assert(io.open(path, "w"))
-  f:write(text)
-  f:close()
-end
-write_file(export_config .. "/session-test.format", [[
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="session test" id="]] .. format_id .. [[" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="1"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Samples" samples="0"/></Add></Start>
-      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Samples" samples="0"/></Add></End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-]])
-write_file(export_config .. "/session-test.preset", [[
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="]] .. preset_id .. [[" name="session test">
-  <ExportFormat id="]] .. format_id .. [["/>
-  <ExportFilename>
-    <Folder relative="0" path="]] .. export_dir .. [["/>
-    <Field name="label" enabled="1"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-]])
-
-local export = Session:simple_export()
-export:set_name("export")
-export:set_folder(export_dir)
-export:set_range(0, input.frames)
-assert(export:set_preset(preset_id), "Ardour does not take the export preset")
-assert(export:check_outputs(), "the master bus has no outputs to export")
-assert(export:run_export(), "the export failed")
+export_session(export_dir, input.frames)
 
 Session:save_state("")
 close_session()

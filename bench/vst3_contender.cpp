@@ -1,0 +1,69 @@
+#include "bench/vst3_contender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+template <typename Sample>
+std::unique_ptr<Vst3Block<Sample>> Vst3Block<Sample>::open(const std::string& bundle, const NoiseInput& input,
+                                                           std::string* error)
+{
+    std::unique_ptr<Vst3Block> block(new Vst3Block(input));
+    block->module = Vst3Module::load(bundle, error);
+    if (!block->module) return nullptr;
+    block->instance = Vst3Instance::create(*block->module, error);
+    if (!block->instance) return nullptr;
+    constexpr vst3::int32 kSampleSize = std::is_same_v<Sample, float> ? vst3::kSample32 : vst3::kSample64;
+    if (block->instance->setup(kBenchRate, kBenchBlock, kSampleSize) != vst3::kResultOk ||
+        block->instance->start() != vst3::kResultOk) {
+        if (error) *error = "the instance refused the set-up";
+        return nullptr;
+    }
+    return block;
+}
+
+template <typename Sample>
+void Vst3Block<Sample>::process()
+{
+    const std::size_t total = static_cast<std::size_t>(input.blocks) * kBenchBlock;
+    const Sample* left;
+    const Sample* right;
+    if constexpr (std::is_same_v<Sample, float>)
+        left = input.floatL.data(), right = input.floatR.data();
+    else
+        left = input.doubleL.data(), right = input.doubleR.data();
+    std::copy_n(left + cursor, kBenchBlock, inL.data());
+    std::copy_n(right + cursor, kBenchBlock, inR.data());
+    cursor = (cursor + kBenchBlock) % total;
+    Sample* inputs[] = {inL.data(), inR.data()};
+    Sample* outputs[] = {outL.data(), outR.data()};
+    instance->process(inputs, outputs, kBenchBlock, &changes);
+}
+
+template <typename Sample>
+double Vst3Block<Sample>::outputRms() const
+{
+    double sum = 0.0;
+    for (int i = 0; i < kBenchBlock; ++i)
+        sum += static_cast<double>(outL[static_cast<std::size_t>(i)]) * outL[static_cast<std::size_t>(i)] +
+               static_cast<double>(outR[static_cast<std::size_t>(i)]) * outR[static_cast<std::size_t>(i)];
+    return std::sqrt(sum / (2.0 * kBenchBlock));
+}
+
+template class Vst3Block<float>;
+template class Vst3Block<double>;
+
+bool addVst3Contenders(const std::string& bundle, const NoiseInput& input, Vst3Blocks& blocks,
+                       std::vector<Contender>& contenders, std::string* error)
+{
+    blocks.floatPath = Vst3Block<float>::open(bundle, input, error);
+    if (blocks.floatPath) blocks.doublePath = Vst3Block<double>::open(bundle, input, error);
+    if (!blocks.floatPath || !blocks.doublePath) return false;
+    Vst3Block<float>* f = blocks.floatPath.get();
+    Vst3Block<double>* d = blocks.doublePath.get();
+    contenders.push_back(
+        {"vst3-float", "Mistvale VST3, float", [f] { f->process(); }, [f] { return f->outputRms(); }, {}});
+    contenders.push_back(
+        {"vst3-double", "Mistvale VST3, double", [d] { d->process(); }, [d] { return d->outputRms(); }, {}});
+    return true;
+}

@@ -1,0 +1,262 @@
+// What a misbehaving host can do to process(): call it out of order, hand in missing or malformed
+// buses, odd sizes, hostile parameter queues. Each call answers with a result code, touches no
+// buffer it should not, and the instance sounds as it should afterwards.
+#include "tests/vst3/vst3_plugin_under_test.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr int32 kFrames = 256;
+constexpr float kMark = 12345.0f;
+
+// One process call's buffers: the host's channel arrays and bus records, filled with marks so
+// that a write shows.
+struct Buffers {
+    std::vector<float> inL = std::vector<float>(kFrames, 0.25f), inR = std::vector<float>(kFrames, -0.25f);
+    std::vector<float> outL = std::vector<float>(kFrames, kMark), outR = std::vector<float>(kFrames, kMark);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    AudioBusBuffers in{}, out{};
+    ProcessData data{};
+
+    Buffers()
+    {
+        in.numChannels = out.numChannels = 2;
+        in.channelBuffers32 = inputs;
+        out.channelBuffers32 = outputs;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = kFrames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+    }
+    bool outputUntouched() const
+    {
+        for (int32 i = 0; i < kFrames; ++i)
+            if (outL[static_cast<std::size_t>(i)] != kMark || outR[static_cast<std::size_t>(i)] != kMark) return false;
+        return true;
+    }
+};
+
+// A queue that answers whatever it is told to: a point count with no readable points, or points
+// it fails to give.
+class HostileQueue final : public vst3host::HostObject<IParamValueQueue> {
+public:
+    HostileQueue(ParamID id, int32 count) : id(id), count(count) {}
+    ParamID VST3_CALL getParameterId() override { return id; }
+    int32 VST3_CALL getPointCount() override { return count; }
+    tresult VST3_CALL getPoint(int32 index, int32* offset, ParamValue* value) override
+    {
+        if (index % 2 == 0) return kInvalidArgument;
+        *offset = index * 1000 - 5000;
+        *value = index;
+        return kResultOk;
+    }
+    tresult VST3_CALL addPoint(int32, ParamValue, int32*) override { return kResultFalse; }
+
+private:
+    ParamID id;
+    int32 count;
+};
+
+class HostileChanges final : public vst3host::HostObject<IParameterChanges> {
+public:
+    explicit HostileChanges(int32 count) : count(count) {}
+    int32 VST3_CALL getParameterCount() override { return count; }
+    IParamValueQueue* VST3_CALL getParameterData(int32 index) override
+    {
+        switch (index % 4) {
+        case 0: return nullptr;
+        case 1: return &sparse;
+        case 2: return &unknown;
+        default: return &negative;
+        }
+    }
+    IParamValueQueue* VST3_CALL addParameterData(const ParamID*, int32*) override { return nullptr; }
+
+private:
+    int32 count;
+    HostileQueue sparse{0, 7}, unknown{12345, 3}, negative{1, -4};
+};
+
+}  // namespace
+
+TEST(Vst3Hostile, ProcessBeforeSetupIsNotInitializedAndTouchesNothing)
+{
+    auto plugin = newVst3Instance();
+    Buffers b;
+    EXPECT_EQ(plugin->processor().process(&b.data), kNotInitialized);
+    EXPECT_TRUE(b.outputUntouched());
+    EXPECT_EQ(plugin->processor().process(nullptr), kInvalidArgument);
+}
+
+TEST(Vst3Hostile, MalformedCallsAreRefusedAndTouchNoBuffer)
+{
+    const struct {
+        const char* name;
+        std::function<void(Buffers&)> spoil;
+        tresult expected;
+    } cases[] = {
+        {"no input bus", [](Buffers& b) { b.data.inputs = nullptr; }, kInvalidArgument},
+        {"no output bus", [](Buffers& b) { b.data.outputs = nullptr; }, kInvalidArgument},
+        {"zero input buses", [](Buffers& b) { b.data.numInputs = 0; }, kInvalidArgument},
+        {"negative output buses", [](Buffers& b) { b.data.numOutputs = -1; }, kInvalidArgument},
+        {"a mono input", [](Buffers& b) { b.in.numChannels = 1; }, kInvalidArgument},
+        {"three output channels", [](Buffers& b) { b.out.numChannels = 3; }, kInvalidArgument},
+        {"no channel array", [](Buffers& b) { b.in.channelBuffers32 = nullptr; }, kInvalidArgument},
+        {"a null channel", [](Buffers& b) { b.inputs[1] = nullptr; }, kInvalidArgument},
+        {"a null output channel", [](Buffers& b) { b.outputs[0] = nullptr; }, kInvalidArgument},
+        {"an unknown sample size", [](Buffers& b) { b.data.symbolicSampleSize = 5; }, kInvalidArgument},
+        {"a negative sample count", [](Buffers& b) { b.data.numSamples = -1; }, kInvalidArgument},
+        {"the smallest sample count", [](Buffers& b) { b.data.numSamples = std::numeric_limits<int32>::min(); },
+         kInvalidArgument},
+    };
+    auto plugin = startedVst3Instance();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Buffers b;
+        k.spoil(b);
+        EXPECT_EQ(plugin->processor().process(&b.data), k.expected);
+        EXPECT_TRUE(b.outputUntouched());
+    }
+    Buffers good;
+    EXPECT_EQ(plugin->processor().process(&good.data), kResultOk);
+    EXPECT_FALSE(good.outputUntouched());
+    for (float v : good.outL) EXPECT_LT(std::fabs(v), 2.0f);
+}
+
+TEST(Vst3Hostile, SetupRefusesWhatCannotBeProcessed)
+{
+    auto plugin = newVst3Instance();
+    IAudioProcessor& p = plugin->processor();
+    const struct {
+        ProcessSetup setup;
+        tresult expected;
+    } cases[] = {
+        {{kRealtime, kSample32, 0, 44100.0}, kInvalidArgument},
+        {{kRealtime, kSample32, -512, 44100.0}, kInvalidArgument},
+        {{kRealtime, 2, 512, 44100.0}, kInvalidArgument},
+        {{kOffline, kSample64, 1, 8000.0}, kResultOk},
+        {{kPrefetch, kSample32, 8192, 384000.0}, kResultOk},
+    };
+    for (auto k : cases) EXPECT_EQ(p.setupProcessing(&k.setup), k.expected) << k.setup.maxSamplesPerBlock;
+    EXPECT_EQ(p.setupProcessing(nullptr), kInvalidArgument);
+}
+
+// Rates a host should never give are taken as the VST 2.4 effSetSampleRate takes them: the
+// engine holds what must be held, and the output stays bounded.
+TEST(Vst3Hostile, OddRatesAndHugeBlocksSoundAsTheVst2PluginDoes)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (double rate : {1.0, 1234.5678, 1e7, 0.0, -44100.0, 1e300, kInf, std::nan("")}) {
+        SCOPED_TRACE(rate);
+        reseedRuntime(3);
+        auto plugin = newVst3Instance();
+        reseedRuntime(3);
+        auto vst2 = newInstance();
+        ASSERT_EQ(plugin->setup(rate, 512), kResultOk);
+        ASSERT_EQ(plugin->start(), kResultOk);
+        vst2->setSampleRate(std::fabs(rate) > 1e39 ? static_cast<float>(std::copysign(kInf, rate))
+                                                   : static_cast<float>(rate));
+        vst2->resume();
+        const Stereo<float> in = noise<float>(2000, 2);
+        EXPECT_TRUE(sameBits(runVst3(*plugin, in), run(*vst2, in)));
+    }
+    // One call of a million frames, announced as 512: processed in pieces.
+    reseedRuntime(4);
+    auto plugin = startedVst3Instance(48000.0, 512);
+    reseedRuntime(4);
+    auto vst2 = newInstance();
+    vst2->setSampleRate(48000.0f);
+    const Stereo<float> in = noise<float>(1 << 20, 5);
+    EXPECT_EQ(runVst3(*plugin, in, {1 << 20}), run(*vst2, in, {4096}));
+}
+
+// Queues that lie about their points, name unknown parameters, give offsets out of order or
+// outside the block and values no parameter should hold: the call still answers and the
+// instance still sounds.
+TEST(Vst3Hostile, HostileParameterQueuesAreSurvived)
+{
+    auto plugin = startedVst3Instance();
+    Buffers b;
+    HostileChanges lying(1000000);
+    b.data.inputParameterChanges = &lying;
+    EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
+
+    vst3host::ParameterChangeList odd;
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    odd.add(2, 200, 0.3);
+    odd.add(2, 10, kNaN);  // out of order
+    odd.add(2, -50, 0.9);
+    odd.add(4, 1 << 30, 0.2);  // beyond the block
+    odd.add(3, 0, std::numeric_limits<double>::infinity());
+    odd.add(3, 100, 0.0);
+    odd.add(kBypassId, 128, 1.0);
+    odd.add(kBypassId, 128, 0.0);
+    odd.add(0xFFFFFFFFu, 5, 1.0);
+    odd.add(2, 255, 0.4);
+    Buffers c;
+    c.data.inputParameterChanges = &odd;
+    EXPECT_EQ(plugin->processor().process(&c.data), kResultOk);
+    EXPECT_EQ(plugin->parameter(2), 0.4f);
+    EXPECT_EQ(plugin->parameter(3), 0.0);
+    EXPECT_EQ(plugin->parameter(4), 0.2f);
+    EXPECT_EQ(plugin->parameter(kBypassId), 0.0);
+
+    // Back at sane values, it sounds bounded.
+    Buffers d;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(plugin->processor().process(&d.data), kResultOk);
+    for (float v : d.outL) EXPECT_LT(std::fabs(v), 2.0f);
+}
+
+// Out-of-range and non-finite normalized values, through the controller or in a queue, sound as
+// the VST 2.4 plug-in sounds given the same float by setParameter, and so does the recovery once
+// the value is back to its default. A double beyond the float range is the infinity it rounds to.
+TEST(Vst3Hostile, HostileValuesSoundAsTheVst2PluginGivenTheSameFloat)
+{
+    const double kInf = std::numeric_limits<double>::infinity();
+    const float kInfF = std::numeric_limits<float>::infinity();
+    const struct {
+        double given;
+        float vst2;
+    } values[] = {
+        {std::nan(""), std::nanf("")},
+        {kInf, kInfF},
+        {-kInf, -kInfF},
+        {1e300, kInfF},
+        {-1e39, -kInfF},
+        {1e30, 1e30f},
+        {-1.0, -1.0f},
+        {2.0, 2.0f},
+        {1000.0, 1000.0f},
+        {1e-320, 0.0f},
+        {-0.0, -0.0f},
+    };
+    const Stereo<float> in = noise<float>(4096, 21);
+    for (const auto& v : values) {
+        for (ParamID id = 0; id < 5; ++id) {
+            SCOPED_TRACE("parameter " + std::to_string(id) + " at " + std::to_string(v.given));
+            for (bool queued : {false, true}) {
+                reseedRuntime(9);
+                auto plugin = startedVst3Instance(44100.0, 1024);
+                reseedRuntime(9);
+                auto vst2 = newInstance();
+                const double defaultValue = kParameters[id].defaultValue;
+                std::vector<Automation> automation = {{0, id, v.given}, {2048, id, defaultValue}};
+                if (!queued) {
+                    plugin->controller().setParamNormalized(id, v.given);
+                    automation.erase(automation.begin());
+                }
+                vst2->setParameter(static_cast<VstInt32>(id), v.vst2);
+                EXPECT_TRUE(sameBits(runVst3(*plugin, in, {1024}, automation),
+                                     runVst2(*vst2, in, {1024}, {{2048, id, defaultValue}})));
+            }
+        }
+    }
+}
