@@ -1,11 +1,13 @@
 // Mistvale's benchmarks: the plug-in against the Dragonfly reverbs, its float path against its
 // double path, the engine called directly against the same engine behind the plug-in entry, a
-// few "Derez" settings, and one network step alone. Every contender runs in the same process,
+// few "Derez" settings, and the network steps alone. The plug-in runs the fastest path the
+// machine has (AVX, where it runs); its build on the SSE2 path (mistvale-sse2) is timed beside
+// it, at the defaults, on silence and at "Derez" 0. Every contender runs in the same process,
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
-//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--clap PATH]
-//                  [--peer PATH]...
-//                  [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]
+//   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]
+//                  [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]
+//                  [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
 // the first round. --profile runs one contender alone for SECONDS of wall time (for perf or
@@ -23,8 +25,11 @@
 #include "dsp/engine/engine_state.h"
 #include "dsp/engine/reverb_block.h"
 #include "dsp/engine/sample_loop.h"
+#include "dsp/network/avx_steps.h"
 #include "dsp/network/reverb_network.h"
+#include "dsp/network/tail_shaping.h"
 #include "dsp/parameters.h"
+#include "dsp/simd/processor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +43,9 @@
 
 #ifndef MISTVALE_PLUGIN_PATH
 #define MISTVALE_PLUGIN_PATH "mistvale.so"
+#endif
+#ifndef MISTVALE_SSE2_PLUGIN_PATH
+#define MISTVALE_SSE2_PLUGIN_PATH "mistvale-sse2.so"
 #endif
 #ifndef MISTVALE_VST3_PATH
 #define MISTVALE_VST3_PATH "mistvale.vst3"
@@ -96,15 +104,16 @@ private:
     std::vector<Sample> inL, inR, outL, outR;
 };
 
-// The network alone: as many steps as the default settings take per block (one per two frames),
-// fed with the block's input gathered in pairs as the engine gathers it.
+// The network alone, on one path: as many steps as the default settings take per block (one per
+// two frames), fed with the block's input gathered in pairs as the engine gathers it, and each
+// step's tail shaped, in runs of 32 steps as a chunk of the sample loop has them.
 class NetworkBlock {
 public:
-    NetworkBlock(const NoiseInput& input, int stepsPerBlock)
-        : input(input), steps(stepsPerBlock), network(std::make_unique<ReverbNetwork>()),
-          controls(deriveBlockControls(kDefaultParameterValues, kBenchRate))
+    NetworkBlock(const NoiseInput& input, int stepsPerBlock, EnginePath path)
+        : input(input), steps(stepsPerBlock), path(path), network(std::make_unique<ReverbNetwork>()),
+          controls(deriveBlockControls(kDefaultParameterValues, kBenchRate)), width(widthWeights(controls.widthBlend))
     {
-        network->clear();
+        network->clear(path == EnginePath::avx ? CellLayout::guarded : CellLayout::interleaved);
     }
 
     void process()
@@ -114,19 +123,32 @@ public:
         const double* left = input.doubleL.data() + offset;
         const double* right = input.doubleR.data() + offset;
         const int framesPerStep = std::max(1, kBenchBlock / std::max(steps, 1));
+        constexpr int kRun = 32;
+        simd::Pair points[kRun];
         double sum = 0.0;
-        for (int k = 0; k < steps; ++k) {
-            double accumL = 0.0, accumR = 0.0;
-            for (int f = 0; f < framesPerStep; ++f) {
-                const int i = (k * framesPerStep + f) % kBenchBlock;
-                accumL += left[i] * controls.inputGain * controls.derezIncrement;
-                accumR += right[i] * controls.inputGain * controls.derezIncrement;
+        for (int first = 0; first < steps; first += kRun) {
+            const int run = std::min(kRun, steps - first);
+            for (int k = 0; k < run; ++k) {
+                double accumL = 0.0, accumR = 0.0;
+                for (int f = 0; f < framesPerStep; ++f) {
+                    const int i = ((first + k) * framesPerStep + f) % kBenchBlock;
+                    accumL += left[i] * controls.inputGain * controls.derezIncrement;
+                    accumR += right[i] * controls.inputGain * controls.derezIncrement;
+                }
+                points[k] = simd::pairOf(accumL, accumR);
             }
-            const NetworkOutputs out = networkStep(*network, pairOf(accumL, accumR), controls.feedbackGain);
-            const Pair energy = out.row * out.row + out.column * out.column;
-            sum += leftLane(energy) + rightLane(energy);
+            if (path == EnginePath::avx) {
+                avx::stepNetwork(*network, points, run, controls.feedbackGain, width);
+            } else {
+                for (int k = 0; k < run; ++k)
+                    points[k] = shapeTail(networkStep(*network, points[k], controls.feedbackGain), width);
+            }
+            for (int k = 0; k < run; ++k) {
+                const simd::Pair energy = points[k] * points[k];
+                sum += simd::leftLane(energy) + simd::rightLane(energy);
+            }
         }
-        lastRms = std::sqrt(sum / (4.0 * std::max(steps, 1)));
+        lastRms = std::sqrt(sum / (2.0 * std::max(steps, 1)));
     }
 
     double outputRms() const { return lastRms; }
@@ -134,8 +156,10 @@ public:
 private:
     const NoiseInput& input;
     int steps;
+    EnginePath path;
     std::unique_ptr<ReverbNetwork> network;
     BlockControls controls;
+    WidthWeights width;
     int cursor = 0;
     double lastRms = 0.0;
 };
@@ -181,6 +205,7 @@ struct Options {
     double seconds = 1.0;
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
+    std::string sse2Plugin = MISTVALE_SSE2_PLUGIN_PATH;  // empty: not timed
     std::string vst3 = MISTVALE_VST3_PATH;
     std::string clap = MISTVALE_CLAP_PATH;
     std::vector<std::string> peers;
@@ -197,9 +222,9 @@ struct Options {
 {
     std::fprintf(
         stderr,
-        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--vst3 BUNDLE] [--clap "
-        "PATH] [--peer PATH]...\n"
-        "                      [--no-peers] [--baseline PATH] [--list] [--profile ID SECONDS] [--summary PATH]\n");
+        "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]\n"
+        "                      [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]\n"
+        "                      [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
 }
 
@@ -220,6 +245,8 @@ Options parseOptions(int argc, char** argv)
             o.warmup = std::atof(value().c_str());
         else if (a == "--plugin")
             o.plugin = value();
+        else if (a == "--sse2-plugin")
+            o.sse2Plugin = value();
         else if (a == "--vst3")
             o.vst3 = value();
         else if (a == "--clap")
@@ -343,6 +370,7 @@ int main(int argc, char** argv)
         const NoiseInput* signal = nullptr;
         float rate = kBenchRate;
         int block = kBenchBlock;
+        const std::string* file = nullptr;  // the plug-in or its SSE2 build
         std::unique_ptr<BenchPlugin> plugin;
     };
     std::vector<Variant> variants;
@@ -351,6 +379,7 @@ int main(int argc, char** argv)
         variants.back().id = id;
         variants.back().name = "Mistvale plug-in, " + name;
         variants.back().signal = &input;
+        variants.back().file = &options.plugin;
         return variants.back();
     };
     variant("plugin-float", "float");
@@ -377,12 +406,33 @@ int main(int argc, char** argv)
         v.parameter = kDerezIndex;
         v.value = derez;
     }
+    // The SSE2 path through its own build of the plug-in, where the two points of its fit over
+    // "Derez" and the figures of the defaults come from.
+    const bool sse2 = !options.sse2Plugin.empty();
+    if (sse2) {
+        auto sse2Variant = [&](const std::string& id, const std::string& name) -> Variant& {
+            Variant& v = variant("sse2-" + id, "SSE2 path, " + name);
+            v.file = &options.sse2Plugin;
+            return v;
+        };
+        sse2Variant("float", "float");
+        sse2Variant("double", "double").doublePath = true;
+        sse2Variant("silence-float", "float, silence").signal = &silence;
+        {
+            Variant& v = sse2Variant("silence-double", "double, silence");
+            v.signal = &silence;
+            v.doublePath = true;
+        }
+        Variant& v = sse2Variant("derez-0.00", "float, Derez 0.00");
+        v.parameter = kDerezIndex;
+        v.value = 0.0f;
+    }
     std::string error;
     for (Variant& v : variants) {
-        v.plugin = BenchPlugin::open(options.plugin, &error, v.rate);
+        v.plugin = BenchPlugin::open(*v.file, &error, v.rate);
         if (!v.plugin || (v.doublePath && !v.plugin->canDoubleReplacing())) {
-            std::fprintf(stderr, "cannot open %s%s: %s\n", options.plugin.c_str(),
-                         v.doublePath ? " with a double path" : "", error.c_str());
+            std::fprintf(stderr, "cannot open %s%s: %s\n", v.file->c_str(), v.doublePath ? " with a double path" : "",
+                         error.c_str());
             return 1;
         }
         if (v.parameter >= 0) v.plugin->effect().setParameter(v.parameter, v.value);
@@ -448,12 +498,22 @@ int main(int argc, char** argv)
         return 1;
     }
     const double defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
-    NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)));
+    const bool avxRuns = simd::processorRunsAvx();
+    NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)), EnginePath::sse2);
+    NetworkBlock networkAloneAvx(input, static_cast<int>(std::lround(defaultSteps)), EnginePath::avx);
     {
         char name[64];
-        std::snprintf(name, sizeof name, "network alone, %ld steps", std::lround(defaultSteps));
+        std::snprintf(name, sizeof name, "network alone, SSE2, %ld steps", std::lround(defaultSteps));
         contenders.push_back(
             {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
+        if (avxRuns) {
+            std::snprintf(name, sizeof name, "network alone, AVX, %ld steps", std::lround(defaultSteps));
+            contenders.push_back({"network-avx",
+                                  name,
+                                  [&] { networkAloneAvx.process(); },
+                                  [&] { return networkAloneAvx.outputRms(); },
+                                  {}});
+        }
     }
     // The CLAP build beside the VST 2.4 one, in the same rounds.
     std::unique_ptr<ClapContenders> clap = ClapContenders::open(options.clap, input, &error);
@@ -523,19 +583,26 @@ int main(int argc, char** argv)
     }
 
     const Contender& pluginFloat = contender(contenders, "plugin-float");
+    const bool pluginOnAvx = fastestPath() == EnginePath::avx;
+    std::printf("\nThe plug-in runs its %s path on this machine%s.\n", pluginOnAvx ? "AVX" : "SSE2",
+                sse2 ? "; the SSE2 path contenders are its build mistvale-sse2" : "");
     std::printf("\nRatios: median of the per-round ratios [q1 .. q3], time for the same audio\n");
     std::printf(" peer / Mistvale (above 1: Mistvale is faster)\n");
     for (std::size_t p = 0; p < peers.size(); ++p) {
-        const std::string label = peers[p]->name() + " / Mistvale float";
-        printRatio(label.c_str(), pairedRatios(contender(contenders, "peer-" + std::to_string(p + 1)), pluginFloat));
+        const Contender& peer = contender(contenders, "peer-" + std::to_string(p + 1));
+        printRatio((peers[p]->name() + " / Mistvale float").c_str(), pairedRatios(peer, pluginFloat));
+        if (sse2)
+            printRatio((peers[p]->name() + " / Mistvale float, SSE2 path").c_str(),
+                       pairedRatios(peer, contender(contenders, "sse2-float")));
     }
     if (peers.empty()) std::printf("  (no peers)\n");
     std::printf(" Mistvale against itself at the defaults (plug-in, float, noise)\n");
-    const struct {
+    struct Ratio {
         const char* label;
         const char* numerator;
         const char* denominator;
-    } ratios[] = {
+    };
+    std::vector<Ratio> ratios = {
         {"double / float", "plugin-double", "plugin-float"},
         {"engine direct: double / float", "engine-double", "engine-float"},
         {"float: engine direct / plug-in", "engine-float", "plugin-float"},
@@ -550,6 +617,12 @@ int main(int argc, char** argv)
         {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
         {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
     };
+    if (sse2) {
+        ratios.push_back({"SSE2 path / plug-in, float", "sse2-float", "plugin-float"});
+        ratios.push_back({"SSE2 path: double / float", "sse2-double", "sse2-float"});
+        ratios.push_back({"SSE2 path: silence / noise, float", "sse2-silence-float", "sse2-float"});
+        ratios.push_back({"SSE2 path: silence / noise, double", "sse2-silence-double", "sse2-double"});
+    }
     for (const auto& r : ratios)
         printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));
     std::printf(" Derez against Derez 1.00 = %.1f network steps per block\n", defaultSteps);
@@ -563,50 +636,89 @@ int main(int argc, char** argv)
         printRatio(label, pairedRatios(contender(contenders, id), pluginFloat));
     }
     std::printf(" the network's share\n");
-    printRatio("network alone / engine direct float",
+    printRatio("network alone, SSE2 / engine direct float",
                pairedRatios(contender(contenders, "network"), contender(contenders, "engine-float")));
+    if (avxRuns)
+        printRatio("network alone, AVX / SSE2",
+                   pairedRatios(contender(contenders, "network-avx"), contender(contenders, "network")));
 
-    const Contender& slowest = contender(contenders, "derez-0.00");
-    const Contender& network = contender(contenders, "network");
-    const DerezFit fit = fitOverDerez(pluginFloat, slowest, defaultSteps, zeroDerezSteps);
-    std::vector<double> networkPerStep;
-    for (const double ns : network.nsPerBlock) networkPerStep.push_back(ns / defaultSteps);
-    const double stepShare = 1.0 - quartilesOf(pairedRatios(slowest, pluginFloat)).median;
+    // Per frame and per step, on each path.
+    const DerezFit fit = fitOverDerez(pluginFloat, contender(contenders, "derez-0.00"), defaultSteps, zeroDerezSteps);
+    DerezFit sse2Fit;
+    if (sse2)
+        sse2Fit = fitOverDerez(contender(contenders, "sse2-float"), contender(contenders, "sse2-derez-0.00"),
+                               defaultSteps, zeroDerezSteps);
+    auto perStep = [&](const char* id) {
+        std::vector<double> ns;
+        for (const double block : contender(contenders, id).nsPerBlock) ns.push_back(block / defaultSteps);
+        return quartilesOf(ns).median;
+    };
+    const double stepShare = 1.0 - quartilesOf(pairedRatios(contender(contenders, "derez-0.00"), pluginFloat)).median;
     const double nsPerFrame = quartilesOf(fit.perFrame).median, nsPerStep = quartilesOf(fit.perStep).median;
-    std::printf(
-        "\nFit over Derez (median of per-round fits): %.1f ns per frame without the network, %.1f ns per\n"
-        "network step with its tail shaping (%.0f%% of a default block); the network alone: %.1f ns per step.\n",
-        nsPerFrame, nsPerStep, 100.0 * stepShare, quartilesOf(networkPerStep).median);
+    const double networkNsPerStep = perStep("network"), networkAvxNsPerStep = avxRuns ? perStep("network-avx") : 0.0;
+    std::printf("\nFit over Derez (median of per-round fits): the plug-in, %.1f ns per frame without the network,\n"
+                "%.1f ns per network step with its tail shaping (%.0f%% of a default block)",
+                nsPerFrame, nsPerStep, 100.0 * stepShare);
+    if (sse2)
+        std::printf("; the SSE2 path, %.1f ns per frame, %.1f ns per step", quartilesOf(sse2Fit.perFrame).median,
+                    quartilesOf(sse2Fit.perStep).median);
+    std::printf(".\nThe network alone, with its tail shaping: %.1f ns per step on SSE2", networkNsPerStep);
+    if (avxRuns) std::printf(", %.1f on AVX", networkAvxNsPerStep);
+    std::printf(".\n");
 
-    // This build against the baseline, each figure taken round by round.
-    std::vector<double> baselineBlock, baselineFrame, baselineStep;
+    // Each path against the baseline, each figure taken round by round.
+    struct AgainstBaseline {
+        std::vector<double> block, frame, step;
+    };
+    AgainstBaseline baselineRatios, sse2BaselineRatios;
     DerezFit baselineFit;
     if (!baselines.empty()) {
         const Contender& baseline = contender(contenders, "baseline-float");
         baselineFit =
             fitOverDerez(baseline, contender(contenders, "baseline-derez-0.00"), defaultSteps, zeroDerezSteps);
-        baselineBlock = pairedRatios(pluginFloat, baseline);
-        for (std::size_t r = 0; r < fit.perFrame.size(); ++r) {
-            baselineFrame.push_back(fit.perFrame[r] / baselineFit.perFrame[r]);
-            baselineStep.push_back(fit.perStep[r] / baselineFit.perStep[r]);
-        }
+        auto against = [&](const Contender& defaultsOnPath, const DerezFit& pathFit) {
+            AgainstBaseline a;
+            a.block = pairedRatios(defaultsOnPath, baseline);
+            for (std::size_t r = 0; r < pathFit.perFrame.size(); ++r) {
+                a.frame.push_back(pathFit.perFrame[r] / baselineFit.perFrame[r]);
+                a.step.push_back(pathFit.perStep[r] / baselineFit.perStep[r]);
+            }
+            return a;
+        };
         std::printf("\nThe baseline %s: %.1f ns per frame, %.1f ns per step. This build / the baseline:\n",
                     options.baseline.c_str(), quartilesOf(baselineFit.perFrame).median,
                     quartilesOf(baselineFit.perStep).median);
-        printRatio("time per block, float", baselineBlock);
-        printRatio("per-frame work (fit over Derez)", baselineFrame);
-        printRatio("network step with tail shaping (fit over Derez)", baselineStep);
+        baselineRatios = against(pluginFloat, fit);
+        printRatio("time per block, float", baselineRatios.block);
+        printRatio("per-frame work (fit over Derez)", baselineRatios.frame);
+        printRatio("network step with tail shaping (fit over Derez)", baselineRatios.step);
+        if (sse2) {
+            sse2BaselineRatios = against(contender(contenders, "sse2-float"), sse2Fit);
+            printRatio("SSE2 path: time per block, float", sse2BaselineRatios.block);
+            printRatio("SSE2 path: per-frame work (fit over Derez)", sse2BaselineRatios.frame);
+            printRatio("SSE2 path: network step with tail shaping (fit over Derez)", sse2BaselineRatios.step);
+        }
     }
 
-    // Worst block against the median, each block timed alone (see blockSpread).
-    HostedBlock<float> spreadFloat(*variants[0].plugin, input);
-    HostedBlock<double> spreadDouble(*variants[1].plugin, input);
-    const BlockSpread floatSpread = blockSpread(spreadFloat, 1000, 5);
-    const BlockSpread doubleSpread = blockSpread(spreadDouble, 1000, 5);
-    std::printf("\nSingle blocks (1000 blocks, fastest of 5 passes each): float median %.2f us, worst %.2f us "
-                "(%.2f x);\n  double median %.2f us, worst %.2f us (%.2f x)\n",
-                floatSpread.median / 1e3, floatSpread.worst / 1e3, floatSpread.worst / floatSpread.median,
-                doubleSpread.median / 1e3, doubleSpread.worst / 1e3, doubleSpread.worst / doubleSpread.median);
+    // Worst block against the median, each block timed alone (see blockSpread), on each path.
+    auto variantPlugin = [&](const std::string& id) -> BenchPlugin& {
+        for (Variant& v : variants)
+            if (v.id == id) return *v.plugin;
+        std::abort();
+    };
+    auto spreadOf = [&](const std::string& floatId, const std::string& doubleId) {
+        HostedBlock<float> spreadFloat(variantPlugin(floatId), input);
+        HostedBlock<double> spreadDouble(variantPlugin(doubleId), input);
+        const BlockSpread f = blockSpread(spreadFloat, 1000, 5), d = blockSpread(spreadDouble, 1000, 5);
+        std::printf("  %s: float median %.2f us, worst %.2f us (%.2f x); double median %.2f us, worst %.2f us "
+                    "(%.2f x)\n",
+                    floatId.c_str(), f.median / 1e3, f.worst / 1e3, f.worst / f.median, d.median / 1e3, d.worst / 1e3,
+                    d.worst / d.median);
+        return std::pair<double, double>{f.worst / f.median, d.worst / d.median};
+    };
+    std::printf("\nSingle blocks (1000 blocks, fastest of 5 passes each):\n");
+    const auto worst = spreadOf("plugin-float", "plugin-double");
+    const auto sse2Worst = sse2 ? spreadOf("sse2-float", "sse2-double") : std::pair<double, double>{};
     std::printf("Instance state: %zu bytes (EngineState), allocated once with the instance\n", sizeof(EngineState));
 
     std::printf("\nWhat each plug-in asked of the host (its callback answers version, sample rate, block size):\n");
@@ -618,7 +730,7 @@ int main(int argc, char** argv)
         std::printf("    set-up: %s\n    processing: %s\n", describeCallbacks(plugin.callbacks().setup).c_str(),
                     describeCallbacks(plugin.callbacks().processing).c_str());
     };
-    reportCallbacks(*variants[0].plugin);
+    reportCallbacks(variantPlugin("plugin-float"));
     for (auto& peer : peers) reportCallbacks(*peer);
     std::printf("\nTimed run: %.1f s\n", elapsed);
 
@@ -638,23 +750,40 @@ int main(int argc, char** argv)
                 if (ch == ' ') ch = '_';
             std::fprintf(out, "peer:%s %.6g\n", key.c_str(),
                          medianRatio(contenders, "peer-" + std::to_string(p + 1), "plugin-float"));
+            if (sse2)
+                std::fprintf(out, "peer_sse2:%s %.6g\n", key.c_str(),
+                             medianRatio(contenders, "peer-" + std::to_string(p + 1), "sse2-float"));
         }
         for (const auto& r : ratios) {
             std::fprintf(out, "ratio:%s/%s %.6g\n", r.numerator, r.denominator,
                          medianRatio(contenders, r.numerator, r.denominator));
         }
+        put("plugin_on_avx", pluginOnAvx ? 1.0 : 0.0);
         put("ns_per_frame", nsPerFrame);
         put("ns_per_step", nsPerStep);
-        put("network_ns_per_step", quartilesOf(networkPerStep).median);
-        put("worst_over_median_float", floatSpread.worst / floatSpread.median);
-        put("worst_over_median_double", doubleSpread.worst / doubleSpread.median);
+        put("network_ns_per_step", networkNsPerStep);
+        if (avxRuns) put("network_avx_ns_per_step", networkAvxNsPerStep);
+        put("worst_over_median_float", worst.first);
+        put("worst_over_median_double", worst.second);
         put("state_bytes", static_cast<double>(sizeof(EngineState)));
+        if (sse2) {
+            put("sse2_float_us_per_block", quartilesOf(contender(contenders, "sse2-float").nsPerBlock).median / 1e3);
+            put("sse2_ns_per_frame", quartilesOf(sse2Fit.perFrame).median);
+            put("sse2_ns_per_step", quartilesOf(sse2Fit.perStep).median);
+            put("sse2_worst_over_median_float", sse2Worst.first);
+            put("sse2_worst_over_median_double", sse2Worst.second);
+        }
         if (!baselines.empty()) {
             put("baseline_ns_per_frame", quartilesOf(baselineFit.perFrame).median);
             put("baseline_ns_per_step", quartilesOf(baselineFit.perStep).median);
-            put("baseline_block_ratio", quartilesOf(baselineBlock).median);
-            put("baseline_frame_ratio", quartilesOf(baselineFrame).median);
-            put("baseline_step_ratio", quartilesOf(baselineStep).median);
+            put("baseline_block_ratio", quartilesOf(baselineRatios.block).median);
+            put("baseline_frame_ratio", quartilesOf(baselineRatios.frame).median);
+            put("baseline_step_ratio", quartilesOf(baselineRatios.step).median);
+            if (sse2) {
+                put("baseline_sse2_block_ratio", quartilesOf(sse2BaselineRatios.block).median);
+                put("baseline_sse2_frame_ratio", quartilesOf(sse2BaselineRatios.frame).median);
+                put("baseline_sse2_step_ratio", quartilesOf(sse2BaselineRatios.step).median);
+            }
         }
         std::fclose(out);
     }

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, then refreshes the results table in bench/README.md.
 #   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
-# 1. Linux: a Release build with the benchmarks (build-bench beside the sources), timed against the
-#    Dragonfly peers and, when MISTVALE_BENCH_BASELINE names a revision (none by default; e.g.
-#    3576178, the last one before the engine ran in lanes), against the plug-in as that revision
-#    built it, for the per-frame and per-step costs of this build against that one's in the same
-#    rounds; MISTVALE_BENCH_RUNS runs (3 by default), each figure the median over them.
+# 1. Linux: a Release build with the benchmarks (build-bench beside the sources), the plug-in (on
+#    the fastest path the machine runs) and its build on the SSE2 path (mistvale-sse2) timed in the
+#    same rounds, against the Dragonfly peers and, when MISTVALE_BENCH_BASELINE names a revision
+#    (none by default; e.g. aabf501, the last one before the AVX path, or 3576178, the last one
+#    before the engine ran in lanes), against the plug-in as that revision built it, for the
+#    per-frame and per-step costs of each path against that one's in the same rounds;
+#    MISTVALE_BENCH_RUNS runs (3 by default), each figure the median over them.
 # 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
 # 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
 #    bench program cross-built for 32-bit and 64-bit Windows, both run under wine at the same time
 #    (two processes, so that the load of the machine hits both alike) pass after pass (passes,
-#    below), Mistvale's DLLs alone.
+#    below), Mistvale's DLLs alone, on both paths.
 # For a profile of one contender: bench/run.sh --list, then
 #   valgrind --tool=callgrind build-bench/bench/mistvale_bench --no-peers --profile ID 2
 set -euo pipefail
@@ -115,20 +117,25 @@ if [ "${MISTVALE_BENCH_WINDOWS:-1}" != 0 ] && command -v wine >/dev/null &&
       [ -s "$work/$arch-$pass.txt" ] ||
         { tr -d '\r' <"$work/$arch.log" >&2; echo "run.sh: the $arch bench failed" >&2; exit 1; }
     done
-    printf '  pass %d: float %s us (32-bit), %s us (64-bit) per 512 frames\n' "$pass" \
+    printf '  pass %d: float %s us (32-bit), %s us (64-bit) per 512 frames; SSE2 path %s us, %s us\n' "$pass" \
       "$(awk '$1 == "float_us_per_block" {print $2}' "$work/i686-$pass.txt")" \
-      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/x86_64-$pass.txt")"
+      "$(awk '$1 == "float_us_per_block" {print $2}' "$work/x86_64-$pass.txt")" \
+      "$(awk '$1 == "sse2_float_us_per_block" {print $2}' "$work/i686-$pass.txt")" \
+      "$(awk '$1 == "sse2_float_us_per_block" {print $2}' "$work/x86_64-$pass.txt")"
   done
   wineserver -k >/dev/null 2>&1 || true
   # Each figure's median over the passes, as a summary of its own.
   for arch in i686 x86_64; do
-    for key in float_us_per_block ratio:plugin-double/plugin-float; do
+    for key in float_us_per_block sse2_float_us_per_block ratio:plugin-double/plugin-float plugin_on_avx; do
       echo "$key $(cat "$work/$arch"-*.txt | awk -v k="$key" '$1 == k {print $2}' | median)"
     done >"$work/$arch.txt"
   done
-  for pass in $(seq "$passes"); do
-    paste "$work/i686-$pass.txt" "$work/x86_64-$pass.txt" | awk '$1 == "float_us_per_block" {print $2 / $4}'
-  done | median >"$work/win-ratio.txt"
+  # The 32-bit / 64-bit ratio of each path, pass by pass.
+  for key in float_us_per_block sse2_float_us_per_block; do
+    for pass in $(seq "$passes"); do
+      paste "$work/i686-$pass.txt" "$work/x86_64-$pass.txt" | awk -v k="$key" '$1 == k {print $2 / $4}'
+    done | median >"$work/win-ratio-$key.txt"
+  done
 fi
 
 # The table: one row per figure, from the summaries.
@@ -139,39 +146,66 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
   echo "48 kHz, 512-frame blocks, stereo noise at 0.5, default parameters unless named. Ratios are medians"
   echo "of per-round ratios, both sides timed moments apart; each figure is the median of $runs runs."
   echo
+  l="$work/linux.txt"
+  if [ "$(awk '$1 == "plugin_on_avx" {print $2}' "$l")" = 1 ]; then
+    path="AVX path"
+  else
+    path="SSE2 path (this machine runs no AVX)"
+  fi
+  echo "The plug-in ran its $path; the rows marked \"SSE2 path\" are its build on the SSE2 path"
+  echo "(mistvale-sse2), timed in the same rounds."
+  echo
   echo "| Figure | Value | Aim |"
   echo "|---|---|---|"
   awk '$1 ~ /^peer:/ { name = substr($1, 6); gsub("_", " ", name);
        printf "| %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
-              (name == "Dragonfly Plate Reverb") ? "at least 1.8 (2.0)" : "" }' "$work/linux.txt"
-  l="$work/linux.txt"
+              (name == "Dragonfly Plate Reverb") ? "at least 2.4 (3) on the AVX path" : "" }' "$l"
+  awk '$1 ~ /^peer_sse2:/ { name = substr($1, 11); gsub("_", " ", name);
+       printf "| SSE2 path: %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
+              (name == "Dragonfly Plate Reverb") ? "at least 1.8 (2.0)" : "" }' "$l"
+  echo "| SSE2 path / plug-in, float, time per block | $(value "$l" ratio:sse2-float/plugin-float) | |"
   echo "| double / float, plug-in | $(value "$l" ratio:plugin-double/plugin-float) | at most 1 |"
+  echo "| SSE2 path: double / float | $(value "$l" ratio:sse2-double/sse2-float) | at most 1 |"
   echo "| VST3 / VST 2.4 plug-in, float, time per block | $(value "$l" ratio:vst3-float/plugin-float) | at most 1.05 |"
   echo "| VST3 / VST 2.4 plug-in, double, time per block | $(value "$l" ratio:vst3-double/plugin-double) | at most 1.05 |"
   echo "| CLAP / VST 2.4, float, time per block | $(value "$l" ratio:clap-float/plugin-float) | at most 1.05 |"
   echo "| CLAP / VST 2.4, double, time per block | $(value "$l" ratio:clap-double/plugin-double) | at most 1.05 |"
   echo "| silence / noise, float | $(value "$l" ratio:silence-float/plugin-float) | at most 1.1 |"
   echo "| silence / noise, double | $(value "$l" ratio:silence-double/plugin-double) | at most 1.1 |"
+  echo "| SSE2 path: silence / noise, float | $(value "$l" ratio:sse2-silence-float/sse2-float) | at most 1.1 |"
+  echo "| SSE2 path: silence / noise, double | $(value "$l" ratio:sse2-silence-double/sse2-double) | at most 1.1 |"
   echo "| worst block / median block, float | $(value "$l" worst_over_median_float) | at most 1.5 |"
   echo "| worst block / median block, double | $(value "$l" worst_over_median_double) | at most 1.5 |"
+  echo "| SSE2 path: worst block / median block, float | $(value "$l" sse2_worst_over_median_float) | at most 1.5 |"
+  echo "| SSE2 path: worst block / median block, double | $(value "$l" sse2_worst_over_median_double) | at most 1.5 |"
   echo "| Replace 1 / Replace 0.5 | $(value "$l" ratio:replace-1/plugin-float) | |"
   echo "| 96 kHz / 48 kHz, per frame (a step every 3rd frame, not 2nd) | $(value "$l" ratio:rate-96k/plugin-float) | |"
   echo "| 32-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-32/plugin-float) | |"
   echo "| 4096-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-4096/plugin-float) | |"
   echo "| Mistvale float, us per 512 frames | $(value "$l" float_us_per_block) | |"
+  echo "| SSE2 path: Mistvale float, us per 512 frames | $(value "$l" sse2_float_us_per_block) | |"
   echo "| per-frame work, ns per frame (fit over Derez) | $(value "$l" ns_per_frame) | |"
+  echo "| SSE2 path: per-frame work, ns per frame (fit over Derez) | $(value "$l" sse2_ns_per_frame) | |"
   echo "| network step with tail shaping, ns per step (fit over Derez) | $(value "$l" ns_per_step) | |"
-  echo "| network step alone, ns per step | $(value "$l" network_ns_per_step) | |"
+  echo "| SSE2 path: network step with tail shaping, ns per step (fit over Derez) | $(value "$l" sse2_ns_per_step) | |"
+  echo "| network steps with tail shaping alone, AVX, ns per step | $(value "$l" network_avx_ns_per_step) | |"
+  echo "| network steps with tail shaping alone, SSE2, ns per step | $(value "$l" network_ns_per_step) | |"
   if [ -n "$baseline_rev" ]; then
     echo "| this build / revision $baseline_rev, float, time per block | $(value "$l" baseline_block_ratio) | |"
-    echo "| this build / revision $baseline_rev, per-frame work ($(value "$l" baseline_ns_per_frame) ns per frame there) | $(value "$l" baseline_frame_ratio) | at most 0.5 |"
-    echo "| this build / revision $baseline_rev, network step ($(value "$l" baseline_ns_per_step) ns per step there) | $(value "$l" baseline_step_ratio) | at most 0.5 |"
+    echo "| this build / revision $baseline_rev, per-frame work ($(value "$l" baseline_ns_per_frame) ns per frame there) | $(value "$l" baseline_frame_ratio) | |"
+    echo "| this build / revision $baseline_rev, network step ($(value "$l" baseline_ns_per_step) ns per step there) | $(value "$l" baseline_step_ratio) | |"
+    echo "| SSE2 path: this build / revision $baseline_rev, float, time per block | $(value "$l" baseline_sse2_block_ratio) | at most 1.02 of aabf501 |"
+    echo "| SSE2 path: this build / revision $baseline_rev, per-frame work | $(value "$l" baseline_sse2_frame_ratio) | |"
+    echo "| SSE2 path: this build / revision $baseline_rev, network step | $(value "$l" baseline_sse2_step_ratio) | |"
   fi
   echo "| instance state, bytes | $(awk '$1 == "state_bytes" {print $2}' "$l") | |"
   if [ "$windows" = 1 ]; then
     echo "| Windows under wine: 32-bit DLL, float, us per 512 frames | $(value "$work/i686.txt" float_us_per_block) | |"
     echo "| Windows under wine: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" float_us_per_block) | |"
-    echo "| Windows under wine: 32-bit / 64-bit DLL, float (median of $passes passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio.txt") | at most 1.5 |"
+    echo "| Windows under wine: 32-bit / 64-bit DLL, float (median of $passes passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio-float_us_per_block.txt") | at most 1.5 |"
+    echo "| Windows under wine, SSE2 path: 32-bit DLL, float, us per 512 frames | $(value "$work/i686.txt" sse2_float_us_per_block) | |"
+    echo "| Windows under wine, SSE2 path: 64-bit DLL, float, us per 512 frames | $(value "$work/x86_64.txt" sse2_float_us_per_block) | |"
+    echo "| Windows under wine, SSE2 path: 32-bit / 64-bit DLL, float (median of $passes passes) | $(awk '{printf "%.3g", $1}' "$work/win-ratio-sse2_float_us_per_block.txt") | at most 1.5 |"
     echo "| Windows under wine: 32-bit DLL, double / float | $(value "$work/i686.txt" ratio:plugin-double/plugin-float) | |"
   fi
   if [ "$lv2" = 1 ]; then

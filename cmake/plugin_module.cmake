@@ -1,7 +1,9 @@
 # A plug-in binary of any format: its own code hidden. On Linux it exports only what its version
 # script names, relinks when the script changes, and resolves every symbol at link time; a
-# sanitized one takes the sanitizer's runtime from the process that loads it.
+# sanitized one takes the sanitizer's runtime from the process that loads it. Every such file is
+# listed in the global property MISTVALE_PLUGIN_TARGETS (the test of their instructions reads it).
 function(mistvale_plugin_module target exports)
+  set_property(GLOBAL APPEND PROPERTY MISTVALE_PLUGIN_TARGETS ${target})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME mistvale
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)

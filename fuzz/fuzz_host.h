@@ -32,7 +32,8 @@ inline VstIntPtr VSTCALLBACK fuzzHostCallback(AEffect*, VstInt32 opcode, VstInt3
 
 class FuzzedInstance {
 public:
-    FuzzedInstance() { open(); }
+    // On the given path where the processor runs it (SSE2 otherwise), as the plug-in gives it.
+    explicit FuzzedInstance(EnginePath path = fastestPath()) : path(path) { open(); }
     ~FuzzedInstance() { close(); }
     FuzzedInstance(const FuzzedInstance&) = delete;
     FuzzedInstance& operator=(const FuzzedInstance&) = delete;
@@ -64,7 +65,7 @@ public:
 private:
     void open()
     {
-        AudioEffect* created = createEffectInstance(fuzzHostCallback);
+        AudioEffect* created = createEffectInstance(fuzzHostCallback, path);
         FUZZ_CHECK(created != nullptr);
         effect = created->getAeffect();
         FUZZ_CHECK(effect->magic == kEffectMagic);
@@ -76,6 +77,7 @@ private:
         effect = nullptr;
     }
 
+    EnginePath path;
     AEffect* effect = nullptr;
 };
 

@@ -1,13 +1,14 @@
 // Processing under anything a host or upstream plug-in may do: any float or double input (NaN,
 // infinities, subnormals, the largest magnitudes), any parameter values, sample rates and block
 // sizes, suspend and resume in between. Nothing may crash, and whenever the block is sane
-// (finite input in [-1, 1], parameters in [0, 1]) the output must be finite and bounded.
+// (finite input in [-1, 1], parameters in [0, 1]) the output must be finite and bounded. Either
+// path of the engine, as the input's last byte says.
 #include "fuzz/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    FuzzedInstance instance;
+    FuzzedInstance instance(data.ConsumeBool() ? EnginePath::sse2 : EnginePath::avx);
     instance.dispatch(effSetSampleRate, 0, 0, nullptr, fuzzedSampleRate(data));
     instance.dispatch(effMainsChanged, 0, 1);
     while (data.remaining_bytes() > 0) {

@@ -24,13 +24,15 @@ TEST(MixStage, EachValueMinusTheOtherThree)
 TEST(GridCursors, AdvanceWrapsAtTheLineLength)
 {
     GridCursors cursors{};
-    cursors.offset[B] = initialOffset(B);
+    cursors.offset[Line::B] = initialOffset(Line::B);
     for (int expected : {2, 3, 0, 1, 2}) {
-        cursors.offset[B] = advancedOffset(cursors.offset[B], B);
-        EXPECT_EQ(positionOf(cursors, B), expected);
+        cursors.offset[Line::B] = advancedOffset(cursors.offset[Line::B], Line::B);
+        EXPECT_EQ(positionOf(cursors, Line::B), expected);
     }
-    EXPECT_EQ(advancedOffset(cellOffset(lineStart[A] + lineLength[A] - 1), A), cellOffset(lineStart[A]));
-    EXPECT_EQ(advancedOffset(cellOffset(lineStart[P] + lineLength[P] - 1), P), cellOffset(lineStart[P]));
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[Line::A] + lineLength[Line::A] - 1), Line::A),
+              cellOffset(lineStart[Line::A]));
+    EXPECT_EQ(advancedOffset(cellOffset(lineStart[Line::P] + lineLength[Line::P] - 1), Line::P),
+              cellOffset(lineStart[Line::P]));
 }
 
 // The network advances all sixteen cursors at once, four to an integer vector.
@@ -49,7 +51,7 @@ TEST(GridCursors, AfterNStepsEveryPositionIsOnePlusNModuloItsLength)
         }
         if (step == 5) {
             for (int line = 0; line < kLineCount; ++line)
-                EXPECT_EQ(positionOf(cursors, line), (line == B || line == H) ? 2 : 6);
+                EXPECT_EQ(positionOf(cursors, line), (line == Line::B || line == Line::H) ? 2 : 6);
         }
     }
 }

@@ -16,8 +16,8 @@ struct Outputs {
 
 Outputs stepOnce(ReverbNetwork& network, double inL, double inR, double g)
 {
-    const NetworkOutputs o = networkStep(network, pairOf(inL, inR), g);
-    return {leftLane(o.row), rightLane(o.row), leftLane(o.column), rightLane(o.column)};
+    const NetworkOutputs o = networkStep(network, simd::pairOf(inL, inR), g);
+    return {simd::leftLane(o.row), simd::rightLane(o.row), simd::leftLane(o.column), simd::rightLane(o.column)};
 }
 
 std::unique_ptr<ReverbNetwork> clearedNetwork()
@@ -56,12 +56,12 @@ TEST(NetworkStep, FirstStepOutputsSilenceAndLoadsTheInputLines)
     EXPECT_EQ(out.colOutL, 0.0);
     EXPECT_EQ(out.colOutR, 0.0);
     // Written at position 1, before the cursors moved on to 2; lane 0 is the left-fed grid.
-    auto at = [&](Line line) { return cellAt(*network, cellOffset(lineStart[line] + 1)); };
-    for (Line line : {A, B, C, D}) {
+    auto at = [&](Line::Letter line) { return cellAt(*network, cellOffset(lineStart[line] + 1)); };
+    for (Line::Letter line : {Line::A, Line::B, Line::C, Line::D}) {
         EXPECT_EQ(at(line).row[0], 0.75);
         EXPECT_EQ(at(line).row[1], -0.25);
     }
-    for (Line line : {D, H, L, P}) {
+    for (Line::Letter line : {Line::D, Line::H, Line::L, Line::P}) {
         EXPECT_EQ(at(line).column[0], 0.75);
         EXPECT_EQ(at(line).column[1], -0.25);
     }

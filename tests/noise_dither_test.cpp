@@ -88,19 +88,19 @@ TEST(Dither, ScaleIsTwoToTheFrexpExponentPlus62)
         values.push_back(-f);
     }
     auto scale = [](float left, float right) {
-        return lanes::ditherScale(pairOf(static_cast<double>(left), static_cast<double>(right)));
+        return lanes::ditherScale(simd::pairOf(static_cast<double>(left), static_cast<double>(right)));
     };
     for (float f : values) {
         int e = 0;
         std::frexp(static_cast<double>(f), &e);
         const double expected = std::ldexp(1.0, e + 62);
-        ASSERT_EQ(leftLane(scale(f, 0.25f)), expected) << f;
-        ASSERT_EQ(rightLane(scale(-0.25f, f)), expected) << f;
+        ASSERT_EQ(simd::leftLane(scale(f, 0.25f)), expected) << f;
+        ASSERT_EQ(simd::rightLane(scale(-0.25f, f)), expected) << f;
     }
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     for (float f : {inf, -inf, nan, -nan}) {
-        EXPECT_EQ(leftLane(scale(f, 1.0f)), 0x1p191) << f;
-        EXPECT_EQ(rightLane(scale(1.0f, f)), 0x1p191) << f;
+        EXPECT_EQ(simd::leftLane(scale(f, 1.0f)), 0x1p191) << f;
+        EXPECT_EQ(simd::rightLane(scale(1.0f, f)), 0x1p191) << f;
     }
 }
 
@@ -173,7 +173,7 @@ TEST(Dither, BothLanesDitherAsTheScalarFormDoes)
                 lanes::Noise noise = lanes::Noise::of(stateL, stateR);
                 float got[4];
                 noise.advance();
-                _mm_storeu_ps(got, lanes::ditherToFloat(pairOf(left, right), noise.plusTwo52));
+                _mm_storeu_ps(got, lanes::ditherToFloat(simd::pairOf(left, right), noise.plusTwo52));
                 EXPECT_EQ(std::memcmp(&got[0], &wantL, sizeof(float)), 0) << left << " state " << stateL;
                 EXPECT_EQ(std::memcmp(&got[1], &wantR, sizeof(float)), 0) << right << " state " << stateR;
                 EXPECT_EQ(noise.left(), expectedL);
@@ -192,9 +192,9 @@ TEST(InputGuard, BothLanesGuardAsTheScalarFormDoes)
     for (const double left : values) {
         for (const double right : values) {
             const lanes::Noise noise = lanes::Noise::of(4294967295u, 16386u);
-            const Pair got = lanes::guardInput(pairOf(left, right), noise);
+            const simd::Pair got = lanes::guardInput(simd::pairOf(left, right), noise);
             const double wantL = reference::guardInput(left, 4294967295u), wantR = reference::guardInput(right, 16386u);
-            const double gotL = leftLane(got), gotR = rightLane(got);
+            const double gotL = simd::leftLane(got), gotR = simd::rightLane(got);
             EXPECT_EQ(std::memcmp(&gotL, &wantL, sizeof(double)), 0) << left;
             EXPECT_EQ(std::memcmp(&gotR, &wantR, sizeof(double)), 0) << right;
         }

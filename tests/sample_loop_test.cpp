@@ -37,10 +37,12 @@ TEST(SplineSum, EndpointsAndShapes)
     const auto forms = {
         +[](double o, double m, double n, double t) { return reference::splineSum(o, m, n, t); },
         +[](double o, double m, double n, double t) {
-            return leftLane(lanes::splineSum(pairOf(o, 9.0), pairOf(m, -9.0), pairOf(n, 0.5), pairOf(t, 0.25)));
+            return simd::leftLane(lanes::splineSum(simd::pairOf(o, 9.0), simd::pairOf(m, -9.0), simd::pairOf(n, 0.5),
+                                                   simd::pairOf(t, 0.25)));
         },
         +[](double o, double m, double n, double t) {
-            return rightLane(lanes::splineSum(pairOf(-1.0, o), pairOf(3.0, m), pairOf(7.0, n), pairOf(0.75, t)));
+            return simd::rightLane(lanes::splineSum(simd::pairOf(-1.0, o), simd::pairOf(3.0, m), simd::pairOf(7.0, n),
+                                                    simd::pairOf(0.75, t)));
         },
     };
     for (const auto splineSum : forms) {

@@ -8,7 +8,7 @@ namespace {
 // rowOutL, rowOutR, colOutL, colOutR into their lanes.
 NetworkOutputs outputs(double rowOutL, double rowOutR, double colOutL, double colOutR)
 {
-    return {pairOf(rowOutL, rowOutR), pairOf(colOutL, colOutR)};
+    return {simd::pairOf(rowOutL, rowOutR), simd::pairOf(colOutL, colOutR)};
 }
 }  // namespace
 
@@ -32,10 +32,10 @@ TEST(Saturate, ClampsAndShapesSoftly)
     for (const auto& c : cases) {
         EXPECT_EQ(reference::saturate(c.in), c.out) << c.in;
         // Either lane, whatever the other holds.
-        const Pair both = saturate(pairOf(c.in, -c.in));
-        EXPECT_EQ(leftLane(both), c.out) << c.in;
-        EXPECT_EQ(rightLane(both), reference::saturate(-c.in)) << c.in;
-        EXPECT_EQ(rightLane(saturate(pairOf(0.5, c.in))), c.out) << c.in;
+        const simd::Pair both = saturate(simd::pairOf(c.in, -c.in));
+        EXPECT_EQ(simd::leftLane(both), c.out) << c.in;
+        EXPECT_EQ(simd::rightLane(both), reference::saturate(-c.in)) << c.in;
+        EXPECT_EQ(simd::rightLane(saturate(simd::pairOf(0.5, c.in))), c.out) << c.in;
     }
 }
 
@@ -56,8 +56,8 @@ TEST(ShapeTail, WiderCrossfadesBetweenThreeAnchors)
                  {5.0, -3.0 * 0.3 + 4.0 * 0.1, -3.0 * 0.2 - 4.0 * 0.4},
                  {nan, nan, nan}};
     for (const auto& c : cases) {
-        const Pair shaped = shapeTail(o, widthWeights(c.w));
-        EXPECT_EQ(leftLane(shaped), reference::saturate(c.left)) << c.w;
-        EXPECT_EQ(rightLane(shaped), reference::saturate(c.right)) << c.w;
+        const simd::Pair shaped = shapeTail(o, widthWeights(c.w));
+        EXPECT_EQ(simd::leftLane(shaped), reference::saturate(c.left)) << c.w;
+        EXPECT_EQ(simd::rightLane(shaped), reference::saturate(c.right)) << c.w;
     }
 }

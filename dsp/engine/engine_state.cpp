@@ -1,11 +1,19 @@
 #include "dsp/engine/engine_state.h"
 
 #include "dsp/engine/noise.h"
+#include "dsp/simd/processor.h"
 
 #include <cstdlib>
 
-void EngineState::initialise()
+EnginePath fastestPath()
 {
+    return simd::processorRunsAvx() ? EnginePath::avx : EnginePath::sse2;
+}
+
+void EngineState::initialise(EnginePath wanted)
+{
+    const bool avx = wanted == EnginePath::avx && simd::processorRunsAvx();
+    network.clear(avx ? CellLayout::guarded : CellLayout::interleaved);
     restart();
     noiseStateL = seedNoise(std::rand);
     noiseStateR = seedNoise(std::rand);
@@ -13,7 +21,7 @@ void EngineState::initialise()
 
 void EngineState::restart()
 {
-    network.clear();
+    network.clear(network.layout);
     for (int k = 0; k < 3; ++k) history[k][0] = history[k][1] = filterHistory[k][0] = filterHistory[k][1] = 0.0;
     inputAccum[0] = inputAccum[1] = 0.0;
     filterAccum[0] = filterAccum[1] = 0.0;

@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <type_traits>
 
+// The code that runs the network: SSE2, which every target has, or AVX where the processor runs
+// it. The sound is the same to the last bit on either.
+enum class EnginePath { sse2, avx };
+
+// AVX where the processor and its operating system run it, SSE2 otherwise.
+EnginePath fastestPath();
+
 struct EngineState {
     ReverbNetwork network;
     double history[3][2];        // network-rate points, newest first
@@ -25,11 +32,15 @@ struct EngineState {
     std::uint32_t noiseStateR;
 
     // Clears everything, starts both clocks at 1 so the very first frame steps both stages, and
-    // seeds the noise states from the C runtime's generator, left first.
-    void initialise();
+    // seeds the noise states from the C runtime's generator, left first. The path is the given
+    // one where the processor runs it, SSE2 otherwise.
+    void initialise(EnginePath wanted = fastestPath());
 
-    // Everything back to how initialise() leaves it, except the noise states, which run on: a
-    // fresh start for a host that asks for one, with no call into the C runtime.
+    EnginePath path() const { return network.layout == CellLayout::guarded ? EnginePath::avx : EnginePath::sse2; }
+
+    // Everything back to how initialise() leaves it, except the noise states, which run on, and
+    // the path, which stays: a fresh start for a host that asks for one, with no call into the C
+    // runtime.
     void restart();
 };
 

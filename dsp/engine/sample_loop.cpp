@@ -1,7 +1,10 @@
 #include "dsp/engine/sample_loop.h"
 
+#include "dsp/engine/avx_render.h"
+#include "dsp/engine/chunk.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "dsp/network/avx_steps.h"
 #include "dsp/network/exact_arithmetic.h"
 #include "dsp/network/tail_shaping.h"
 
@@ -9,13 +12,19 @@
 #include <functional>
 #include <type_traits>
 
+using simd::Pair;
+using simd::pairOf;
+using simd::splat;
+
 // A block runs in chunks of frames, each in three passes: guard and gather the chunk's input
 // (noting what each network step takes), run its network steps back to back, then interpolate,
 // smooth, mix and (double path) store every frame; the float path dithers and stores in a fourth
 // pass. Each pass is a small loop whose state stays in registers, and the steps run without the
 // per-frame work between them. The values are exactly those of the frame-by-frame order: every
 // pass does its operations on the same operands, in the order of the frames, and the network
-// step depends only on what the gathering gave it.
+// step depends only on what the gathering gave it. On the AVX path the network steps, the
+// rendering pass and the float output stage are the AVX units' (avx_steps.h, avx_render.h): the
+// same operations, two steps or two frames to a vector.
 //
 // A chunk reads all its inputs before it writes any output, so buffers given in place or
 // crossed (an output over the other input) are safe; buffers that overlap in any other way
@@ -23,14 +32,6 @@
 // frame per chunk, which is the frame-by-frame order itself.
 
 namespace {
-
-constexpr double kClockThreshold = 1.0;
-// The first stage hands the smoother minus half the interpolated tail; the second stage's 0.5
-// gives back the interpolated value itself.
-constexpr double kFirstStageFactor = -0.25;
-constexpr double kSecondStageFactor = 0.5;
-
-constexpr int kChunkFrames = 64;  // at most 32 network steps: a step is never two frames running
 
 inline Pair readFrame(const float* left, const float* right, std::int32_t i)
 {
@@ -87,12 +88,204 @@ bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std:
     return overlap(outputs[0], outputs[1]);
 }
 
-// What the gathering pass hands on to the passes after it, per frame and per network step.
-struct Chunk {
-    Pair guarded[kChunkFrames];     // the guarded input, for the dry mix; then the float path's output
-    Pair noiseAfter[kChunkFrames];  // both noise states after the frame's advance, for the dither
-    Pair stepInput[kChunkFrames];   // the accumulators each network step takes, then its shaped point
+// Pass 1: guard the input, advance the noise states (after the guard read them), gather at the
+// "Derez" rate and note what each network step takes.
+class Gathering {
+public:
+    Gathering(const EngineState& s, const BlockControls& c)
+        : inputAccum(simd::load(s.inputAccum)), phase(s.derezPhase),
+          noise(lanes::Noise::of(s.noiseStateL, s.noiseStateR)), increment(c.derezIncrement), span(c.derezSpan),
+          inputGain(splat(c.inputGain)), derezIncrement(splat(c.derezIncrement))
+    {
+    }
+
+    // The chunk's `frames` frames from the buffers given; returns how many network steps they take.
+    template <typename Sample>
+    int run(const Sample* inL, const Sample* inR, int frames, Chunk& chunk)
+    {
+        int steps = 0;
+        int i = 0;
+        if constexpr (std::is_same_v<Sample, float>) {
+            // Two float frames at a time: one load per channel, one test for all four samples.
+            for (; i + 1 < frames; i += 2) {
+                const __m128 frames = readFrames(inL, inR, i);
+                const __m128i audible = lanes::audibleFloats(frames);
+                if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
+                    gather(chunk, steps, i, _mm_cvtps_pd(frames));
+                    gather(chunk, steps, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
+                } else {
+                    gather(chunk, steps, i, lanes::guardFirstFrame(frames, audible, noise));
+                    gather(chunk, steps, i + 1, lanes::guardSecondFrame(frames, audible, noise));
+                }
+            }
+        } else {
+            for (; i + 1 < frames; i += 2) {
+                const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
+                const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
+                if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
+                    gather(chunk, steps, i, first);
+                    gather(chunk, steps, i + 1, second);
+                } else {
+                    gather(chunk, steps, i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
+                    gather(chunk, steps, i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
+                }
+            }
+        }
+        for (; i < frames; ++i) gather(chunk, steps, i, lanes::guardInput(readFrame(inL, inR, i), noise));
+        chunk.stepFrame[steps] = -1;
+        return steps;
+    }
+
+    void storeInto(EngineState& s) const
+    {
+        simd::store(s.inputAccum, inputAccum);
+        s.derezPhase = phase;
+        s.noiseStateL = noise.left();
+        s.noiseStateR = noise.right();
+    }
+
+private:
+    void gather(Chunk& chunk, int& steps, int i, Pair in)
+    {
+        noise.advance();
+        chunk.guarded[i] = in;
+        chunk.noiseAfter[i] = noise.plusTwo52;
+        phase = phase + increment;
+        inputAccum = (in * inputGain) * derezIncrement + inputAccum;
+        if (phase > kClockThreshold) {
+            phase = 0.0;  // any excess is dropped, not carried
+            chunk.stepFrame[steps] = i;
+            chunk.stepInput[steps++] = inputAccum;
+            inputAccum = _mm_setzero_pd();
+        }
+        chunk.derezPosition[i] = splat(phase * span);
+    }
+
+    Pair inputAccum;
+    double phase;  // the "Derez" clock
+    lanes::Noise noise;
+    const double increment, span;
+    const Pair inputGain, derezIncrement;
 };
+
+// Pass 2: the chunk's network steps back to back, each shaping its tail into the point the
+// rendering pass takes.
+void stepNetwork(ReverbNetwork& network, Chunk& chunk, int steps, double feedbackGain, const WidthWeights& width)
+{
+    if (network.layout == CellLayout::guarded) {
+        avx::stepNetwork(network, chunk.stepInput, steps, feedbackGain, width);
+        return;
+    }
+    for (int k = 0; k < steps; ++k)
+        chunk.stepInput[k] = shapeTail(networkStep(network, chunk.stepInput[k], feedbackGain), width);
+}
+
+// Pass 3: interpolate, smooth and mix every frame, taking the shaped points where the "Derez"
+// clock fires again; the double path stores its frames here, the float path keeps them for pass 4.
+class Rendering {
+public:
+    Rendering(const EngineState& s, const BlockControls& c)
+        : history0(simd::load(s.history[0])), history1(simd::load(s.history[1])), history2(simd::load(s.history[2])),
+          filter0(simd::load(s.filterHistory[0])), filter1(simd::load(s.filterHistory[1])),
+          filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)), filterPhase(s.filterPhase),
+          increment(c.filterIncrement), span(c.filterSpan), filterIncrement(splat(c.filterIncrement)),
+          wetGain(splat(c.wetGain)),
+          dryGain(splat(c.dryGain)), controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain},
+          onAvx(s.path() == EnginePath::avx)
+    {
+    }
+
+    template <typename Sample>
+    void run(Chunk& chunk, int frames, Sample* outL, Sample* outR)
+    {
+        if (onAvx) {
+            runOnAvx(chunk, frames, outL, outR);
+            return;
+        }
+        constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
+        constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
+        const Pair zero = _mm_setzero_pd();
+        int step = 0;
+#pragma GCC unroll 2
+        for (int k = 0; k < frames; ++k) {
+            if (k == chunk.stepFrame[step]) {
+                history2 = history1;
+                history1 = history0;
+                history0 = chunk.stepInput[step++];
+            }
+            const Pair tail = lanes::splineSum(history2, history1, history0, chunk.derezPosition[k]);
+            filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
+            filterPhase = filterPhase + increment;
+            if (filterPhase > kClockThreshold) {
+                filter2 = filter1;
+                filter1 = filter0;
+                filter0 = filterAccum;
+                filterAccum = zero;
+                filterPhase = 0.0;
+            }
+
+            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, splat(filterPhase * span));
+            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[k];
+            if constexpr (std::is_same_v<Sample, float>)
+                chunk.guarded[k] = out;
+            else
+                writeFrame(outL, outR, k, out);
+        }
+    }
+
+    void storeInto(EngineState& s) const
+    {
+        simd::store(s.history[0], history0);
+        simd::store(s.history[1], history1);
+        simd::store(s.history[2], history2);
+        simd::store(s.filterHistory[0], filter0);
+        simd::store(s.filterHistory[1], filter1);
+        simd::store(s.filterHistory[2], filter2);
+        simd::store(s.filterAccum, filterAccum);
+        s.filterPhase = filterPhase;
+    }
+
+private:
+    // The AVX unit's pass on the same state, handed over in a record of its own (the members
+    // themselves stay out of memory on the SSE2 path).
+    template <typename Sample>
+    void runOnAvx(Chunk& chunk, int frames, Sample* outL, Sample* outR)
+    {
+        RenderState state{history0, history1, history2, filter0, filter1, filter2, filterAccum, filterPhase};
+        if constexpr (std::is_same_v<Sample, float>)
+            avx::render(state, controls, chunk, frames);
+        else
+            avx::render(state, controls, chunk, frames, outL, outR);
+        history0 = state.history0;
+        history1 = state.history1;
+        history2 = state.history2;
+        filter0 = state.filter0;
+        filter1 = state.filter1;
+        filter2 = state.filter2;
+        filterAccum = state.filterAccum;
+        filterPhase = state.filterPhase;
+    }
+
+    Pair history0, history1, history2;  // network points, newest first
+    Pair filter0, filter1, filter2;     // "Filter" points, newest first
+    Pair filterAccum;
+    double filterPhase;  // the "Filter" clock
+    const double increment, span;
+    const Pair filterIncrement, wetGain, dryGain;
+    const RenderControls controls;
+    const bool onAvx;
+};
+
+// Pass 4, the float path's output stage on its own, so that its constants need no registers in
+// pass 3: dither, round and store.
+void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
+{
+    int k = 0;
+    for (; k + 1 < frames; k += 2)
+        writeFrames(outL, outR, k, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
+                    lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
+    if (k < frames) writeFrame(outL, outR, k, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]));
+}
 
 }  // namespace
 
@@ -109,137 +302,26 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
     s.network.settle();
 
-    Pair history0 = load(s.history[0]), history1 = load(s.history[1]), history2 = load(s.history[2]);
-    Pair filter0 = load(s.filterHistory[0]), filter1 = load(s.filterHistory[1]), filter2 = load(s.filterHistory[2]);
-    Pair inputAccum = load(s.inputAccum), filterAccum = load(s.filterAccum);
-    // The "Derez" clock twice over: stepped here by the gathering pass, and again as lane 0 of
-    // phases by the pass that interpolates.
-    double gatherPhase = s.derezPhase;
-    Pair phases = pairOf(s.derezPhase, s.filterPhase);  // derez, filter
-    lanes::Noise noise = lanes::Noise::of(s.noiseStateL, s.noiseStateR);
-
-    const Pair increments = pairOf(c.derezIncrement, c.filterIncrement);
-    const Pair spans = pairOf(c.derezSpan, c.filterSpan);
-    const Pair inputGain = splat(c.inputGain), derezIncrement = splat(c.derezIncrement);
-    const Pair filterIncrement = splat(c.filterIncrement);
-    const Pair wetGain = splat(c.wetGain), dryGain = splat(c.dryGain);
+    const bool onAvx = s.path() == EnginePath::avx;
+    Gathering gathering(s, c);
+    Rendering rendering(s, c);
     const WidthWeights width = widthWeights(c.widthBlend);
-    const Pair zero = _mm_setzero_pd();
-    constexpr Pair kThreshold = lanes::constant(kClockThreshold);
-    constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
-    constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
-
     Chunk chunk;
     for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
         end = chunkEnd(start, sampleFrames, chunkFrames);
-
-        // Guard and gather; the noise states advance here, once per frame, after the guard read them.
-        int steps = 0;
-        const auto gather = [&](std::int32_t i, Pair in) {
-            noise.advance();
-            chunk.guarded[i - start] = in;
-            chunk.noiseAfter[i - start] = noise.plusTwo52;
-            gatherPhase = gatherPhase + c.derezIncrement;
-            inputAccum = (in * inputGain) * derezIncrement + inputAccum;
-            if (gatherPhase > kClockThreshold) {
-                gatherPhase = 0.0;  // any excess is dropped, not carried
-                chunk.stepInput[steps++] = inputAccum;
-                inputAccum = zero;
-            }
-        };
-        std::int32_t i = start;
+        const int frames = end - start;
+        const int steps = gathering.run(inL + start, inR + start, frames, chunk);
+        stepNetwork(s.network, chunk, steps, c.feedbackGain, width);
+        rendering.run(chunk, frames, outL + start, outR + start);
         if constexpr (std::is_same_v<Sample, float>) {
-            // Two float frames at a time: one load per channel, one test for all four samples.
-            for (; i + 1 < end; i += 2) {
-                const __m128 frames = readFrames(inL, inR, i);
-                const __m128i audible = lanes::audibleFloats(frames);
-                if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
-                    gather(i, _mm_cvtps_pd(frames));
-                    gather(i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
-                } else {
-                    gather(i, lanes::guardFirstFrame(frames, audible, noise));
-                    gather(i + 1, lanes::guardSecondFrame(frames, audible, noise));
-                }
-            }
-        } else {
-            for (; i + 1 < end; i += 2) {
-                const Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
-                const Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
-                if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
-                    gather(i, first);
-                    gather(i + 1, second);
-                } else {
-                    gather(i, select(audibleFirst, first, lanes::guardReplacement(noise)));
-                    gather(i + 1, select(audibleSecond, second, lanes::guardReplacement(noise)));
-                }
-            }
-        }
-        for (; i < end; ++i) gather(i, lanes::guardInput(readFrame(inL, inR, i), noise));
-
-        for (int k = 0; k < steps; ++k)
-            chunk.stepInput[k] = shapeTail(networkStep(s.network, chunk.stepInput[k], c.feedbackGain), width);
-
-        // Interpolate, smooth, mix and finish, taking the shaped points where the clock fires again.
-        int step = 0;
-#pragma GCC unroll 2
-        for (std::int32_t i = start; i < end; ++i) {
-            phases = phases + increments;
-            const int fired = _mm_movemask_pd(_mm_cmpgt_pd(phases, kThreshold));
-            if (fired & 1) {
-                phases = _mm_move_sd(phases, zero);
-                history2 = history1;
-                history1 = history0;
-                history0 = chunk.stepInput[step++];
-            }
-
-            // Both positions at once; a "Filter" step restarts its clock, and 0 x span is 0.
-            Pair positions = phases * spans;
-            const Pair derezPosition = _mm_unpacklo_pd(positions, positions);
-            const Pair tail = lanes::splineSum(history2, history1, history0, derezPosition);
-            filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
-            if (fired & 2) {
-                filter2 = filter1;
-                filter1 = filter0;
-                filter0 = filterAccum;
-                filterAccum = zero;
-                phases = _mm_move_sd(zero, phases);
-                positions = _mm_move_sd(zero, positions);
-            }
-
-            const Pair filterPosition = _mm_unpackhi_pd(positions, positions);
-            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, filterPosition);
-            const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[i - start];
-            if constexpr (std::is_same_v<Sample, float>)
-                chunk.guarded[i - start] = out;
+            if (onAvx)
+                avx::finishFloats(chunk, frames, outL + start, outR + start);
             else
-                writeFrame(outL, outR, i, out);
-        }
-
-        // The float path's output stage on its own, so that its constants need no registers above.
-        if constexpr (std::is_same_v<Sample, float>) {
-            std::int32_t i = start;
-            for (; i + 1 < end; i += 2) {
-                const int k = i - start;
-                writeFrames(outL, outR, i, lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]),
-                            lanes::ditherToFloat(chunk.guarded[k + 1], chunk.noiseAfter[k + 1]));
-            }
-            if (i < end)
-                writeFrame(outL, outR, i, lanes::ditherToFloat(chunk.guarded[i - start], chunk.noiseAfter[i - start]));
+                finishFloats(chunk, frames, outL + start, outR + start);
         }
     }
-
-    store(s.history[0], history0);
-    store(s.history[1], history1);
-    store(s.history[2], history2);
-    store(s.filterHistory[0], filter0);
-    store(s.filterHistory[1], filter1);
-    store(s.filterHistory[2], filter2);
-    store(s.inputAccum, inputAccum);
-    store(s.filterAccum, filterAccum);
-    s.derezPhase = leftLane(phases);
-    s.filterPhase = rightLane(phases);
-    s.noiseStateL = noise.left();
-    s.noiseStateR = noise.right();
+    gathering.storeInto(s);
+    rendering.storeInto(s);
 }
 
 template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,

@@ -7,6 +7,7 @@
 
 #include "dsp/engine/dither.h"
 #include "dsp/engine/input_guard.h"
+#include "dsp/engine/noise.h"
 #include "dsp/simd/lanes.h"
 
 #include <cfloat>
@@ -14,36 +15,39 @@
 
 namespace lanes {
 
-// Both noise states, in the two low 32-bit lanes, and their values as doubles plus 2^52: a
-// state's bits under the exponent of 2^52 are that double exactly, so one interleave converts an
-// unsigned state (SSE2 converts signed integers only), and the offset is taken back exactly
-// where a value is used. The guard of a frame and the dither of the frame before read the same
-// state, so one conversion per frame serves both.
+using simd::Pair;
+using simd::select;
+
+// Both noise states, and their values as doubles plus 2^52: a state's bits under the exponent of
+// 2^52 are that double exactly, so one interleave converts an unsigned state (SSE2 converts
+// signed integers only), and the offset is taken back exactly where a value is used. The guard of
+// a frame and the dither of the frame before read the same state, so one conversion per frame
+// serves both. The states step in general registers: their chain of six dependent shifts and
+// exclusive ors runs through every frame, and vector integer operations take two cycles each on
+// some processors where these take one.
 struct Noise {
-    __m128i states;
+    std::uint32_t stateL, stateR;
     Pair plusTwo52;
 
-    static Noise of(std::uint32_t left, std::uint32_t right)
-    {
-        const __m128i states = _mm_setr_epi32(static_cast<int>(left), static_cast<int>(right), 0, 0);
-        return {states, converted(states)};
-    }
+    static Noise of(std::uint32_t left, std::uint32_t right) { return {left, right, converted(left, right)}; }
 
-    static Pair converted(__m128i states)
+    static Pair converted(std::uint32_t left, std::uint32_t right)
     {
+        const __m128i states =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(left)), _mm_cvtsi32_si128(static_cast<int>(right)));
         return _mm_castsi128_pd(_mm_unpacklo_epi32(states, _mm_set1_epi32(0x43300000)));
     }
 
-    std::uint32_t left() const { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(states)); }
-    std::uint32_t right() const { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(states, 4))); }
+    std::uint32_t left() const { return stateL; }
+    std::uint32_t right() const { return stateR; }
 
     void advance()
     {
-        __m128i s = states;
-        s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
-        s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
-        states = _mm_xor_si128(s, _mm_slli_epi32(s, 5));
-        plusTwo52 = converted(states);
+        advanceNoise(stateL);
+        advanceNoise(stateR);
+        // Where they are: the compiler would pair the two channels' steps in one vector register.
+        __asm__("" : "+r"(stateL), "+r"(stateR));
+        plusTwo52 = converted(stateL, stateR);
     }
 };
 

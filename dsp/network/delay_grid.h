@@ -22,7 +22,11 @@
 #include <array>
 #include <cstdint>
 
-enum Line : int { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, kLineCount };
+// The line letters, Line::A to Line::P: indices into the per-line tables.
+struct Line {
+    enum Letter : int { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P };
+};
+constexpr int kLineCount = 16;
 
 constexpr std::array<int, kLineCount> lineLength = {
     1440, 4, 260, 579, 1563, 1153, 190, 4, 10, 102, 35, 639, 720, 1155, 39, 531,

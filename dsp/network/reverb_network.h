@@ -11,31 +11,42 @@
 //
 // The two grids of a traversal run in the two lanes of one vector (row pair: gridRowL, gridRowR;
 // column pair: gridColL, gridColR), so every write, read and mix serves both grids at once. The
-// step is inline: it runs inside the sample loop with its constants folded in.
+// SSE2 step is inline: it runs inside the sample loop with its constants folded in. The AVX path
+// runs two steps at once in its own unit (avx_steps.h), on cells laid out for it.
 #pragma once
 
 #include "dsp/network/delay_grid.h"
+#include "dsp/network/guarded_layout.h"
 #include "dsp/network/mix_stage.h"
 #include "dsp/simd/lanes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The cells start at a 32-byte boundary, so that no access straddles a cache line, wherever the
-// record lies (its host allocates it with no more than 8-byte alignment, 16 at best): `shift`
-// says where within `storage` they start. A copy of the record that lands on another boundary
-// finds its cells moved into place by settle(), so the record stays a plain, copyable value.
+// How the cells lie: interleaved (delay_grid.h), one 32-byte cell per position holding all four
+// grids, for the SSE2 path; guarded (guarded_layout.h) for the AVX path, which takes two steps
+// per access and would wrap half of them in the interleaved form.
+enum class CellLayout : std::uint32_t { interleaved, guarded };
+
+// The cells start at a 32-byte boundary, so that no access straddles a cache line more than it
+// must, wherever the record lies (its host allocates it with no more than 8-byte alignment, 16 at
+// best): `shift` says where within `storage` they start. A copy of the record that lands on
+// another boundary finds its cells moved into place by settle(), so the record stays a plain,
+// copyable value.
 struct ReverbNetwork {
-    static constexpr std::size_t kCellDoubles = sizeof(GridCell) / sizeof(double);
-    double storage[(kCellCount + 1) * kCellDoubles];
+    static constexpr std::size_t kCellBytes = std::max<std::size_t>(kCellCount * sizeof(GridCell), guarded::kBytes);
+    double storage[(kCellBytes + sizeof(GridCell)) / sizeof(double)];
     std::uint32_t shift;  // bytes, 0 to 24
-    GridCursors cursors;
+    CellLayout layout;
+    GridCursors cursors;          // where the next step writes each line
+    GridCursors mirrors;          // guarded layout: where it writes the same value again
     double rowFeedback[4][2];     // lanes: rowFeedbackL, rowFeedbackR
     double columnFeedback[4][2];  // lanes: colFeedbackL, colFeedbackR
 
-    // Silent lines and feedback, every position at 1.
-    void clear();
+    // Silent lines and feedback, every position at 1, the cells in the given layout.
+    void clear(CellLayout cellLayout = CellLayout::interleaved);
 
     // The cells to a 32-byte boundary if the record has moved since they were placed.
     void settle()
@@ -44,6 +55,7 @@ struct ReverbNetwork {
     }
 
     char* cellBase() { return reinterpret_cast<char*>(storage) + shift; }
+    const char* cellBase() const { return reinterpret_cast<const char*>(storage) + shift; }
 
 private:
     std::uint32_t alignedShift() const
@@ -56,19 +68,25 @@ private:
 
 // Each grid's last-stage sum over 8, in lanes: row (rowOutL, rowOutR), column (colOutL, colOutR).
 struct NetworkOutputs {
-    Pair row;
-    Pair column;
+    simd::Pair row;
+    simd::Pair column;
 };
 
 namespace detail {
 
-using StageLines = std::array<Line, 4>;
+using StageLines = std::array<Line::Letter, 4>;
 using Traversal = std::array<StageLines, 4>;
 
 // Row 1 takes the input and each row feeds the next; the k-th value goes to column k.
-constexpr Traversal rowTraversal = {{{A, B, C, D}, {E, F, G, H}, {I, J, K, L}, {M, N, O, P}}};
+constexpr Traversal rowTraversal = {{{Line::A, Line::B, Line::C, Line::D},
+                                     {Line::E, Line::F, Line::G, Line::H},
+                                     {Line::I, Line::J, Line::K, Line::L},
+                                     {Line::M, Line::N, Line::O, Line::P}}};
 // Column 4 takes the input and each column feeds the one to its left; the k-th value goes to row k.
-constexpr Traversal columnTraversal = {{{D, H, L, P}, {C, G, K, O}, {B, F, J, N}, {A, E, I, M}}};
+constexpr Traversal columnTraversal = {{{Line::D, Line::H, Line::L, Line::P},
+                                        {Line::C, Line::G, Line::K, Line::O},
+                                        {Line::B, Line::F, Line::J, Line::N},
+                                        {Line::A, Line::E, Line::I, Line::M}}};
 
 // All sixteen cursors one position on, four lines per integer vector, branch-free. `before`
 // receives the positions the step writes at, the cursors keep those it reads at.
@@ -103,10 +121,10 @@ inline double* pairAt(char* cells, std::uint32_t offset)
 // at least four values, so no read sees this step's write) and mixes them into the next stage's
 // values.
 template <const Traversal& traversal, std::size_t pairOffset>
-inline Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
-                     Quad<Pair>& values)
+inline simd::Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
+                           Quad<simd::Pair>& values)
 {
-    Quad<Pair> read{};
+    Quad<simd::Pair> read{};
     // Unrolled whatever the optimisation level, so that every line's place is a constant.
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
@@ -132,33 +150,34 @@ inline void reloadOffsets()
 
 // One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
 // grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
-inline NetworkOutputs networkStep(ReverbNetwork& n, Pair inputAccum, double feedbackGain)
+inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, double feedbackGain)
 {
     using namespace detail;
     std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
     reloadOffsets();
-    const Pair gain = splat(feedbackGain);
-    const Pair eighth = splat(0.125);
+    const simd::Pair gain = simd::splat(feedbackGain);
+    const simd::Pair eighth = simd::splat(0.125);
 
     // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
-    Quad<Pair> row;
+    Quad<simd::Pair> row;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        row[k] = _mm_unpackhi_pd(load(n.columnFeedback[k]), load(n.rowFeedback[k])) * gain + inputAccum;
-    const Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
+        row[k] = _mm_unpackhi_pd(simd::load(n.columnFeedback[k]), simd::load(n.rowFeedback[k])) * gain + inputAccum;
+    const simd::Pair rowSum = traverse<rowTraversal, offsetof(GridCell, row)>(n.cellBase(), before, n.cursors, row);
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(n.rowFeedback[k], row[k]);
+    for (int k = 0; k < 4; ++k) simd::store(n.rowFeedback[k], row[k]);
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
     reloadOffsets();
-    Quad<Pair> column;
+    Quad<simd::Pair> column;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) column[k] = _mm_unpacklo_pd(load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
-    const Pair columnSum =
+    for (int k = 0; k < 4; ++k)
+        column[k] = _mm_unpacklo_pd(simd::load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
+    const simd::Pair columnSum =
         traverse<columnTraversal, offsetof(GridCell, column)>(n.cellBase(), before, n.cursors, column);
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(n.columnFeedback[k], column[k]);
+    for (int k = 0; k < 4; ++k) simd::store(n.columnFeedback[k], column[k]);
 
     return {eighth * rowSum, eighth * columnSum};
 }

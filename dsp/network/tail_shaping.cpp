@@ -6,6 +6,6 @@
 // product rounds symmetrically, so (-(w - 1)) x c is -((w - 1) x c).
 WidthWeights widthWeights(double w)
 {
-    if (w < 1.0) return {splat(1.0 - w), splat(w)};
-    return {pairOf(w - 1.0, -(w - 1.0)), splat(2.0 - w)};
+    if (w < 1.0) return {simd::splat(1.0 - w), simd::splat(w)};
+    return {simd::pairOf(w - 1.0, -(w - 1.0)), simd::splat(2.0 - w)};
 }

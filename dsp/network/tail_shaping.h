@@ -15,8 +15,8 @@
 // second x (colOutL, rowOutR). Below 1 the weights are 1 - w and w; from 1 on (a NaN included)
 // they are w - 1 (negated on the right, whose product is subtracted) and 2 - w.
 struct WidthWeights {
-    Pair first;
-    Pair second;
+    simd::Pair first;
+    simd::Pair second;
 };
 
 WidthWeights widthWeights(double widthBlend);
@@ -33,23 +33,24 @@ constexpr double kUndecic = 2.9802322387695312e-08;  // 2^-25
 // Clamp to +/-2.032610446872596, then x - x^3/8 + x^5/128 - x^7/4096 + x^9/262144 - x^11/33554432.
 // The clamp is fmax then fmin: maxpd returns its second operand for a NaN, so a NaN takes the
 // lower bound, as fmax returns its other operand.
-inline Pair saturate(Pair v)
+inline simd::Pair saturate(simd::Pair v)
 {
     using namespace detail;
-    const Pair x = _mm_min_pd(_mm_max_pd(v, splat(-kClampBound)), splat(kClampBound));
-    const Pair x2 = x * x;
-    const Pair x3 = x2 * x;
-    const Pair x5 = x3 * x2;
-    const Pair x7 = x5 * x2;
-    const Pair x9 = x7 * x2;
-    const Pair x11 = x9 * x2;
-    return ((((x - x3 * splat(kCubic)) + x5 * splat(kQuintic)) - x7 * splat(kSeptic)) + x9 * splat(kNonic)) -
-           x11 * splat(kUndecic);
+    const simd::Pair x = _mm_min_pd(_mm_max_pd(v, simd::splat(-kClampBound)), simd::splat(kClampBound));
+    const simd::Pair x2 = x * x;
+    const simd::Pair x3 = x2 * x;
+    const simd::Pair x5 = x3 * x2;
+    const simd::Pair x7 = x5 * x2;
+    const simd::Pair x9 = x7 * x2;
+    const simd::Pair x11 = x9 * x2;
+    return ((((x - x3 * simd::splat(kCubic)) + x5 * simd::splat(kQuintic)) - x7 * simd::splat(kSeptic)) +
+            x9 * simd::splat(kNonic)) -
+           x11 * simd::splat(kUndecic);
 }
 
-inline Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
+inline simd::Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
 {
-    const Pair first = _mm_move_sd(o.column, o.row);   // rowOutL, colOutR
-    const Pair second = _mm_move_sd(o.row, o.column);  // colOutL, rowOutR
+    const simd::Pair first = _mm_move_sd(o.column, o.row);   // rowOutL, colOutR
+    const simd::Pair second = _mm_move_sd(o.row, o.column);  // colOutL, rowOutR
     return saturate(w.first * first + w.second * second);
 }

@@ -12,6 +12,8 @@
 
 #include <emmintrin.h>
 
+namespace simd {
+
 // Lane 0 left (or the first grid), lane 1 right (or the second grid). The same vector as
 // __m128d, without its may-alias attribute, so that it can be a template argument.
 typedef double Pair __attribute__((vector_size(16)));
@@ -51,3 +53,5 @@ inline Pair select(Pair mask, Pair ifSet, Pair ifClear)
 {
     return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
 }
+
+}  // namespace simd

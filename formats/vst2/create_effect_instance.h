@@ -1,7 +1,9 @@
 // A new Mistvale instance, or null: what the entry point hands the host, and what a program
-// linking the effect's code directly (the fuzzers) starts from.
+// linking the effect's code directly (the fuzzers) starts from. Its engine takes the given path
+// where the processor runs it; the plug-in gives the fastest.
 #pragma once
 
+#include "dsp/engine/engine_state.h"
 #include "formats/vst2/audio_effect.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) noexcept;
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster, EnginePath path = fastestPath()) noexcept;

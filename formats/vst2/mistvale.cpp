@@ -4,10 +4,10 @@
 #include "formats/vst2/bounded_text.h"
 #include "product/identity.h"
 
-Mistvale::Mistvale(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 0, kParameterCount)
+Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path) : AudioEffectX(audioMaster, 0, kParameterCount)
 {
     for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
-    engine.initialise();
+    engine.initialise(path);
     for (const char* capability : kCapabilities) canDoSet.insert(capability);
     setNumInputs(2);
     setNumOutputs(2);

@@ -23,7 +23,8 @@ constexpr const char* kCapabilities[] = {"plugAsChannelInsert", "plugAsSend", "x
 
 class Mistvale final : public AudioEffectX {
 public:
-    explicit Mistvale(audioMasterCallback audioMaster);
+    // The engine runs on the given path where the processor runs it (SSE2 otherwise).
+    explicit Mistvale(audioMasterCallback audioMaster, EnginePath path = fastestPath());
     ~Mistvale() override = default;
 
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;

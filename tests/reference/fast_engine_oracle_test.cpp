@@ -55,14 +55,14 @@ bool sameBits(const T& a, const T& b)
             return differs("feedback vector " + std::to_string(k));
     }
     for (int line = 0; line < reference::kLineCount; ++line) {
-        const int position = positionOf(n.cursors, line);
+        const int position = linePosition(n, line);
         if (position != r.rowCounters.position[line] || position != r.colCounters.position[line])
             return differs("counter of line " + std::to_string(line));
         for (int p = 0; p < reference::lineLength[line]; ++p) {
-            const GridCell c = cellAt(n, cellOffset(lineStart[line] + p));
             const auto k = static_cast<std::size_t>(p);
-            if (!sameBits(c.row[0], r.gridRowL.lines[line][k]) || !sameBits(c.row[1], r.gridRowR.lines[line][k]) ||
-                !sameBits(c.column[0], r.gridColL.lines[line][k]) || !sameBits(c.column[1], r.gridColR.lines[line][k]))
+            const LineValues expected = {r.gridRowL.lines[line][k], r.gridRowR.lines[line][k],
+                                         r.gridColL.lines[line][k], r.gridColR.lines[line][k]};
+            if (lineValues(n, line, p) != expected)
                 return differs("line " + std::to_string(line) + " at position " + std::to_string(p));
         }
     }

@@ -1,4 +1,5 @@
-// Drives the engine directly, with noise seeds of the test's choosing.
+// Drives the engine directly, on the path under test (tested_path.h), with noise seeds of the
+// test's choosing.
 #pragma once
 
 #include "dsp/engine/block_controls.h"
@@ -7,6 +8,7 @@
 #include "dsp/engine/sample_loop.h"
 #include "dsp/parameters.h"
 #include "tests/support/stereo.h"
+#include "tests/support/tested_path.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +18,7 @@
 inline std::unique_ptr<EngineState> seededEngine(std::uint32_t seedL, std::uint32_t seedR)
 {
     auto engine = std::make_unique<EngineState>();
-    engine->initialise();
+    engine->initialise(testedPath());
     engine->noiseStateL = seedL;
     engine->noiseStateR = seedR;
     return engine;

@@ -1,0 +1,37 @@
+// The path the engine tests run the engine on. The test command runs them once on each path
+// (MISTVALE_TEST_PATH=sse2, then avx); without the variable they take the fastest path this
+// machine runs. On a machine without AVX the AVX run says so and skips every test.
+#pragma once
+
+#include "dsp/engine/engine_state.h"
+#include "dsp/simd/processor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+inline EnginePath testedPath()
+{
+    const char* named = std::getenv("MISTVALE_TEST_PATH");
+    if (!named) return fastestPath();
+    if (std::strcmp(named, "sse2") == 0) return EnginePath::sse2;
+    if (std::strcmp(named, "avx") == 0) return EnginePath::avx;
+    std::fprintf(stderr, "MISTVALE_TEST_PATH=%s: not a path (sse2 or avx)\n", named);
+    std::exit(2);
+}
+
+// A skip from here stops every test but reports them passed: the line in GoogleTest's own skip
+// format is what CTest reads them as skipped by.
+class TestedPathEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (testedPath() != EnginePath::avx || simd::processorRunsAvx()) return;
+        std::printf("[  SKIPPED ] AVX path: this processor (or its system) does not run AVX\n");
+        GTEST_SKIP();
+    }
+};
+
+inline ::testing::Environment* const kTestedPathEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TestedPathEnvironment);
