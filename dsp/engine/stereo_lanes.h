@@ -1,8 +1,8 @@
 // The per-frame stages of the sample loop on both channels at once: lane 0 left, lane 1 right.
-// Each gives the scalar stage of input_guard.h, spline.h, noise.h or dither.h bit for bit in both
-// lanes: the arithmetic operation for operation; the guard's test on floats, the noise's
-// conversion and the dither's power of two by bit manipulation instead, each shown equal to its
-// scalar form by the tests.
+// Each gives the plain scalar stage (the input guard, the spline, the noise step, the dither) bit
+// for bit in both lanes: the arithmetic operation for operation; the guard's test on floats, the
+// noise's conversion and the dither's power of two by bit manipulation instead, each shown equal
+// to the scalar form of the tests' reference engine.
 #pragma once
 
 #include "dsp/engine/dither.h"
@@ -122,7 +122,7 @@ inline Pair splineSum(Pair old, Pair mid, Pair newest, Pair t)
 // 2^(e + 62) for frexp's exponent e of each float lane `rounded`, widened exactly to double:
 // the exponent field of a nonzero double is 2^(e - 1), for float subnormals too, and 2^63
 // completes the power. Infinities and NaN have the exponent field of infinity; the bound turns
-// them into 2^128, the power of frexp's 129 that the scalar form takes for them. Zero has e = 0.
+// them into 2^128, the power of the exponent 129 that the scalar form takes for them. Zero has e = 0.
 inline Pair ditherScale(Pair rounded)
 {
     constexpr Pair kExponentField = constant(__builtin_inf()), kNonFinite = constant(0x1p128);
