@@ -206,3 +206,39 @@ double HostedBlock<Sample>::outputRms() const
 
 template class HostedBlock<float>;
 template class HostedBlock<double>;
+
+template <typename Sample>
+BenchBuffers<Sample>::BenchBuffers(const NoiseInput& input)
+    : inputs{}, outputs{}, input(input), inL(kBenchBlock), inR(kBenchBlock), outL(kBenchBlock), outR(kBenchBlock)
+{
+    inputs[0] = inL.data();
+    inputs[1] = inR.data();
+    outputs[0] = outL.data();
+    outputs[1] = outR.data();
+}
+
+template <typename Sample>
+void BenchBuffers<Sample>::next()
+{
+    const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
+    cursor = (cursor + 1) % input.blocks;
+    if constexpr (std::is_same_v<Sample, float>) {
+        std::copy_n(input.floatL.data() + offset, kBenchBlock, inL.begin());
+        std::copy_n(input.floatR.data() + offset, kBenchBlock, inR.begin());
+    } else {
+        std::copy_n(input.doubleL.data() + offset, kBenchBlock, inL.begin());
+        std::copy_n(input.doubleR.data() + offset, kBenchBlock, inR.begin());
+    }
+}
+
+template <typename Sample>
+double BenchBuffers<Sample>::outputRms() const
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < outL.size(); ++i)
+        sum += static_cast<double>(outL[i]) * outL[i] + static_cast<double>(outR[i]) * outR[i];
+    return std::sqrt(sum / (2.0 * static_cast<double>(outL.size())));
+}
+
+template class BenchBuffers<float>;
+template class BenchBuffers<double>;

@@ -36,6 +36,28 @@ struct NoiseInput {
     std::vector<double> doubleL, doubleR;
 };
 
+// A contender's own input and output block and its place in the recorded noise: next() copies the
+// next block of the noise in, as a host copies its input before each processing call, so that
+// every contender pays the same copy.
+template <typename Sample>
+class BenchBuffers {
+public:
+    explicit BenchBuffers(const NoiseInput& input);
+    BenchBuffers(const BenchBuffers&) = delete;
+    BenchBuffers& operator=(const BenchBuffers&) = delete;
+
+    void next();
+    double outputRms() const;
+
+    Sample* inputs[2];
+    Sample* outputs[2];
+
+private:
+    const NoiseInput& input;
+    int cursor = 0;
+    std::vector<Sample> inL, inR, outL, outR;
+};
+
 class BenchPlugin {
 public:
     // Null, with the reason in `error`, if the file does not load or declines to open. Tries the

@@ -10,41 +10,22 @@ template <typename Sample>
 class ClapContenders::Block {
 public:
     Block(std::unique_ptr<ClapInstance> instance, const NoiseInput& input)
-        : instance(std::move(instance)), input(input), inL(kBenchBlock), inR(kBenchBlock), outL(kBenchBlock),
-          outR(kBenchBlock)
+        : instance(std::move(instance)), buffers(input)
     {
     }
 
     void process()
     {
-        const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
-        cursor = (cursor + 1) % input.blocks;
-        if constexpr (std::is_same_v<Sample, float>) {
-            std::copy_n(input.floatL.data() + offset, kBenchBlock, inL.begin());
-            std::copy_n(input.floatR.data() + offset, kBenchBlock, inR.begin());
-        } else {
-            std::copy_n(input.doubleL.data() + offset, kBenchBlock, inL.begin());
-            std::copy_n(input.doubleR.data() + offset, kBenchBlock, inR.begin());
-        }
-        Sample* inputs[] = {inL.data(), inR.data()};
-        Sample* outputs[] = {outL.data(), outR.data()};
-        instance->process<Sample>(inputs, outputs, kBenchBlock, events.list());
+        buffers.next();
+        instance->process<Sample>(buffers.inputs, buffers.outputs, kBenchBlock, events.list());
     }
 
-    double outputRms() const
-    {
-        double sum = 0.0;
-        for (int i = 0; i < kBenchBlock; ++i)
-            sum += static_cast<double>(outL[i]) * outL[i] + static_cast<double>(outR[i]) * outR[i];
-        return std::sqrt(sum / (2.0 * kBenchBlock));
-    }
+    double outputRms() const { return buffers.outputRms(); }
 
 private:
     std::unique_ptr<ClapInstance> instance;
-    const NoiseInput& input;
-    int cursor = 0;
+    BenchBuffers<Sample> buffers;
     ClapEventList events;
-    std::vector<Sample> inL, inR, outL, outR;
 };
 
 ClapContenders::~ClapContenders() = default;

@@ -66,42 +66,23 @@ template <typename Sample>
 class EngineBlock {
 public:
     EngineBlock(const NoiseInput& input, ParameterValues parameters)
-        : input(input), parameters(parameters), state(std::make_unique<EngineState>()), inL(kBenchBlock),
-          inR(kBenchBlock), outL(kBenchBlock), outR(kBenchBlock)
+        : buffers(input), parameters(parameters), state(std::make_unique<EngineState>())
     {
         state->initialise();
     }
 
     void process()
     {
-        const std::size_t offset = static_cast<std::size_t>(cursor) * kBenchBlock;
-        cursor = (cursor + 1) % input.blocks;
-        if constexpr (std::is_same_v<Sample, float>) {
-            std::copy_n(input.floatL.data() + offset, kBenchBlock, inL.begin());
-            std::copy_n(input.floatR.data() + offset, kBenchBlock, inR.begin());
-        } else {
-            std::copy_n(input.doubleL.data() + offset, kBenchBlock, inL.begin());
-            std::copy_n(input.doubleR.data() + offset, kBenchBlock, inR.begin());
-        }
-        const Sample* inputs[] = {inL.data(), inR.data()};
-        Sample* outputs[] = {outL.data(), outR.data()};
-        runReverbBlock<Sample>(*state, parameters, kBenchRate, inputs, outputs, kBenchBlock);
+        buffers.next();
+        runReverbBlock<Sample>(*state, parameters, kBenchRate, buffers.inputs, buffers.outputs, kBenchBlock);
     }
 
-    double outputRms() const
-    {
-        double sum = 0.0;
-        for (int i = 0; i < kBenchBlock; ++i)
-            sum += static_cast<double>(outL[i]) * outL[i] + static_cast<double>(outR[i]) * outR[i];
-        return std::sqrt(sum / (2.0 * kBenchBlock));
-    }
+    double outputRms() const { return buffers.outputRms(); }
 
 private:
-    const NoiseInput& input;
+    BenchBuffers<Sample> buffers;
     ParameterValues parameters;
     std::unique_ptr<EngineState> state;
-    int cursor = 0;
-    std::vector<Sample> inL, inR, outL, outR;
 };
 
 // The network alone, on one path: as many steps as the default settings take per block (one per

@@ -25,29 +25,14 @@ std::unique_ptr<Vst3Block<Sample>> Vst3Block<Sample>::open(const std::string& bu
 template <typename Sample>
 void Vst3Block<Sample>::process()
 {
-    const std::size_t total = static_cast<std::size_t>(input.blocks) * kBenchBlock;
-    const Sample* left;
-    const Sample* right;
-    if constexpr (std::is_same_v<Sample, float>)
-        left = input.floatL.data(), right = input.floatR.data();
-    else
-        left = input.doubleL.data(), right = input.doubleR.data();
-    std::copy_n(left + cursor, kBenchBlock, inL.data());
-    std::copy_n(right + cursor, kBenchBlock, inR.data());
-    cursor = (cursor + kBenchBlock) % total;
-    Sample* inputs[] = {inL.data(), inR.data()};
-    Sample* outputs[] = {outL.data(), outR.data()};
-    instance->process(inputs, outputs, kBenchBlock, &changes);
+    buffers.next();
+    instance->process(buffers.inputs, buffers.outputs, kBenchBlock, &changes);
 }
 
 template <typename Sample>
 double Vst3Block<Sample>::outputRms() const
 {
-    double sum = 0.0;
-    for (int i = 0; i < kBenchBlock; ++i)
-        sum += static_cast<double>(outL[static_cast<std::size_t>(i)]) * outL[static_cast<std::size_t>(i)] +
-               static_cast<double>(outR[static_cast<std::size_t>(i)]) * outR[static_cast<std::size_t>(i)];
-    return std::sqrt(sum / (2.0 * kBenchBlock));
+    return buffers.outputRms();
 }
 
 template class Vst3Block<float>;

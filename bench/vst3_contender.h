@@ -21,14 +21,11 @@ public:
     double outputRms() const;
 
 private:
-    explicit Vst3Block(const NoiseInput& input) : input(input) {}
-    const NoiseInput& input;
+    explicit Vst3Block(const NoiseInput& input) : buffers(input) {}
     std::unique_ptr<Vst3Module> module;
     std::unique_ptr<Vst3Instance> instance;
     vst3host::ParameterChangeList changes;
-    std::size_t cursor = 0;
-    std::vector<Sample> inL = std::vector<Sample>(kBenchBlock), inR = std::vector<Sample>(kBenchBlock);
-    std::vector<Sample> outL = std::vector<Sample>(kBenchBlock), outR = std::vector<Sample>(kBenchBlock);
+    BenchBuffers<Sample> buffers;
 };
 
 // The contenders "vst3-float" and "vst3-double" of the bundle at `bundle`, added to `contenders`
