@@ -55,3 +55,14 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
     c.dryGain = 1.0 - wetGain;
     return c;
 }
+
+int framesPerFiring(double increment)
+{
+    double phase = 0.0;
+    int frames = 0;
+    do {
+        phase = phase + increment;
+        ++frames;
+    } while (!(phase > 1.0) && frames <= 10001);  // 10,001 at most, for the slowest clock
+    return frames;
+}

@@ -30,3 +30,8 @@ struct ClockControls {
 ClockControls deriveClock(float amount, double overallScale);
 
 BlockControls deriveBlockControls(const ParameterValues& parameters, float sampleRate);
+
+// Frames from one firing of a clock of this increment to the next, as the sample loop steps it:
+// the phase restarts from 0 and fires once the sum of increments passes 1, so this is `steps` or
+// `steps` + 1 depending on how the sum rounds.
+int framesPerFiring(double increment);

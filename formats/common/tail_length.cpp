@@ -63,19 +63,6 @@ constexpr double kSlowModeMargin = 1.12;
 constexpr double kDecayDecibels = 96.0;
 constexpr double kLargestSmoothingDecibels = 24.0;
 
-// Frames from one firing of a clock to the next, counted as the sample loop steps it: the sum of
-// `increment` passing 1 after `steps` or `steps` + 1 frames.
-double clockPeriod(double increment)
-{
-    double phase = 0.0;
-    int frames = 0;
-    do {
-        phase = phase + increment;
-        ++frames;
-    } while (!(phase > 1.0) && frames <= 10001);
-    return frames;
-}
-
 }  // namespace
 
 std::uint64_t tailLengthFrames(const ParameterValues& values, float sampleRate)
@@ -86,8 +73,8 @@ std::uint64_t tailLengthFrames(const ParameterValues& values, float sampleRate)
 
     const double lossPerCirculation = -20.0 * std::log10(16.0 * c.feedbackGain);  // dB
     if (!(lossPerCirculation > 0.0)) return kEndlessTail;                         // a loop gain of 1
-    const double networkPeriod = clockPeriod(c.derezIncrement);
-    const double filterPeriod = clockPeriod(c.filterIncrement);
+    const double networkPeriod = framesPerFiring(c.derezIncrement);
+    const double filterPeriod = framesPerFiring(c.filterIncrement);
     const double smoothing = std::max(1.0, filterPeriod / networkPeriod);
     const double decibels = kDecayDecibels + std::min(20.0 * std::log10(smoothing), kLargestSmoothingDecibels);
 

@@ -143,25 +143,11 @@ std::string describe(const Settings& settings)
     return text;
 }
 
-// Frames between two firings of a reduced-rate clock: the sample loop adds the increment each
-// frame and fires once the phase passes 1, then starts again from 0 (any excess dropped), so
-// this is `steps` or `steps` + 1 depending on how the sum rounds.
-int framesPerStep(double increment)
-{
-    double phase = 0.0;
-    int frames = 0;
-    do {
-        phase = phase + increment;
-        ++frames;
-    } while (!(phase > 1.0));
-    return frames;
-}
-
 // Every position the two reduced-rate clocks can stand at repeats after this many frames.
 int clockPeriod(const Settings& settings, int rate)
 {
     const BlockControls c = deriveBlockControls(valuesOf(settings), static_cast<float>(rate));
-    return std::lcm(framesPerStep(c.derezIncrement), framesPerStep(c.filterIncrement));
+    return std::lcm(framesPerFiring(c.derezIncrement), framesPerFiring(c.filterIncrement));
 }
 
 class Renderer {
