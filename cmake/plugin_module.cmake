@@ -14,3 +14,21 @@ function(mistvale_plugin_module target exports)
     endif()
   endif()
 endfunction()
+
+# install-user-NAME: copies FILES into FOLDER below the user's home folder, after building what
+# DEPENDS names; install-user runs every one of them. Linux only: Windows users copy the files.
+if(NOT WIN32)
+  add_custom_target(install-user)
+endif()
+function(mistvale_user_install name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "FILES;DEPENDS")
+  if(WIN32)
+    return()
+  endif()
+  add_custom_target(install-user-${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$ENV{HOME}/${folder}"
+    COMMAND ${CMAKE_COMMAND} -E copy ${arg_FILES} "$ENV{HOME}/${folder}/"
+    DEPENDS ${arg_DEPENDS}
+    COMMENT "Installing into ~/${folder}")
+  add_dependencies(install-user install-user-${name})
+endfunction()
