@@ -8,19 +8,22 @@ set -o pipefail
 export WINEDEBUG="${WINEDEBUG:--all}"
 # A crash ends the program at once instead of waiting in the debugger.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d}"
+output=$(mktemp)
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
+trap 'rm -f "$output" "$errors"' EXIT
 for attempt in 1 2 3; do
-    wine "$@" 2>"$errors" | tr -d '\r'
+    wine "$@" >"$output" 2>"$errors"
     status=$?
-    cat "$errors" >&2
-    # Now and then, on a loaded machine, wine fails to start a program at all. The program never
-    # ran, so starting it again changes nothing it would have done.
-    if [ "$status" -ne 0 ] && grep -q 'Application could not be started' "$errors"; then
+    # Now and then, on a loaded machine, wine fails to start a program at all (its message comes
+    # on either stream). The program never ran, so starting it again changes nothing it would
+    # have done.
+    if [ "$status" -ne 0 ] && grep -q 'Application could not be started' "$output" "$errors"; then
         echo "wine-run.sh: wine did not start $1 (attempt $attempt of 3)" >&2
         [ "$attempt" -lt 3 ] && sleep 1
         continue
     fi
-    exit "$status"
+    break
 done
+tr -d '\r' <"$output"
+cat "$errors" >&2
 exit "$status"
