@@ -1,5 +1,6 @@
 #include "formats/common/effect_processor.h"
 
+#include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/reverb_block.h"
 #include "formats/common/tail_length.h"
 
@@ -183,7 +184,7 @@ bool EffectProcessor::process(const Sample* const* inputs, Sample* const* output
             }
             apply(change);
         }
-        end = std::min(end, done + scratchFrames);
+        end = chunkEnd(done, end, scratchFrames);
         const Sample* const pieceInputs[] = {inputs[0] + done, inputs[1] + done};
         Sample* const pieceOutputs[] = {outputs[0] + done, outputs[1] + done};
         runPiece<Sample>(pieceInputs, pieceOutputs, end - done);
