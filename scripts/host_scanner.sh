@@ -18,6 +18,17 @@ expect() {  # expect TEXT PATTERN DESCRIPTION
 }
 failed=0
 
+# Qtractor's scanner on the plug-in, with the hint for its format (VST, CLAP): prints what the
+# scanner printed and sets `line` to the scanner's line for the plug-in.
+qtractor_scan() {
+    local scanner output
+    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
+    [ -n "$scanner" ] || host_missing "qtractor scanner not installed (apt-get install --no-install-recommends qtractor)"
+    output=$(echo "$1:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
+    echo "$output"
+    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
+}
+
 case "$host" in
 ardour)
     scanner=$(ardour_vst_scanner)
@@ -67,11 +78,7 @@ ardour-vst3)
     expect "$info" 'n_aux_inputs="0" n_aux_outputs="0" n_midi_inputs="0" n_midi_outputs="0"' "no other buses"
     ;;
 qtractor)
-    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
-    [ -n "$scanner" ] || host_missing "qtractor scanner not installed (apt-get install --no-install-recommends qtractor)"
-    output=$(echo "VST:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
-    echo "$output"
-    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
+    qtractor_scan VST
     # Type|name|audio in:out|MIDI in:out|parameters in:out|flags|file|index|id
     IFS='|' read -r type name audio midi params flags _file _index id <<<"$line"
     [ "${type:-}" = VST ] || { echo "FAIL: no VST line"; failed=1; }
@@ -84,11 +91,7 @@ qtractor)
     [ "${id:-}" = 0x6d73616c ] || { echo "FAIL: id '${id:-}'"; failed=1; }
     ;;
 qtractor-clap)
-    scanner=$(ls /usr/lib/*/qtractor/qtractor_plugin_scan 2>/dev/null | head -n 1 || true)
-    [ -n "$scanner" ] || host_missing "qtractor scanner not installed (apt-get install --no-install-recommends qtractor)"
-    output=$(echo "CLAP:$plugin" | QT_QPA_PLATFORM=offscreen timeout 120 "$scanner" 2>&1 || true)
-    echo "$output"
-    line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
+    qtractor_scan CLAP
     # Type|name|audio in:out|note in:out|parameters in:out|flags|file|index|hash (new each run)
     IFS='|' read -r type name audio notes params flags _file index _hash <<<"$line"
     [ "${type:-}" = CLAP ] || { echo "FAIL: no CLAP line"; failed=1; }
