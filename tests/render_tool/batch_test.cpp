@@ -90,32 +90,16 @@ TEST(Batch, AFailingFileIsNamedAndTheOthersAreRendered)
     EXPECT_EQ(readAudio(dir / "out/c.flac").rate, 48000);
 }
 
-// Reads a terminal for up to `wait`, until `enough`.
-std::string readTerminal(int fd, std::chrono::milliseconds wait, const std::string& enough)
-{
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    while (std::chrono::steady_clock::now() < deadline && got.find(enough) == std::string::npos) {
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            got.append(buffer, static_cast<std::size_t>(n));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return got;
-}
-
 // The bar of a batch: files done, the speed in times real time, the time left.
 TEST(Batch, TheBarShowsFilesSpeedAndTimeLeft)
 {
     TempDir dir;
-    // Short inputs with long automatic tails: seconds of work, of which the test sees the first.
-    std::vector<std::string> args = {"--replace", "0.8", "--jobs", "2", "-o", dir / "out"};
-    for (int i = 0; i < 40; ++i) {
+    // Short inputs with a minute of tail each at 192 kHz: far more work than the second after which
+    // the bar appears, however fast the machine (the test stops the tool once it has seen the bar).
+    std::vector<std::string> args = {"--tail", "60", "--jobs", "2", "-o", dir / "out"};
+    for (int i = 0; i < 200; ++i) {
         const std::string file = dir / ("n" + std::to_string(i) + ".wav");
-        writeFloatFile(file, testInput(4410, 44100, 2));
+        writeFloatFile(file, testInput(1920, 192000, 2));
         args.push_back(file);
     }
     fs::create_directories(dir / "out");
@@ -125,11 +109,12 @@ TEST(Batch, TheBarShowsFilesSpeedAndTimeLeft)
     const pid_t child = startTool(args, null, side);
     close(null);
     close(side);
-    const std::string seen = readTerminal(terminal, std::chrono::milliseconds(60000), " left");
+    const std::string seen = readFor(terminal, std::chrono::milliseconds(60000),
+                                     [](const std::string& s) { return s.find(" left") != std::string::npos; });
     kill(child, SIGINT);
     waitpid(child, nullptr, 0);
     close(terminal);
-    EXPECT_NE(seen.find("/40 files"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("/200 files"), std::string::npos) << seen;
     EXPECT_NE(seen.find("x real time"), std::string::npos) << seen;
     EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
 }

@@ -736,23 +736,6 @@ TEST(Plotter, EndsWithTheKilledTool)
     if (running()) kill(plotter, SIGKILL);
 }
 
-// Reads what arrives on `fd` within `wait`, or until `enough` says stop.
-std::string readFor(int fd, std::chrono::milliseconds wait, const std::function<bool(const std::string&)>& enough)
-{
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    while (std::chrono::steady_clock::now() < deadline && !enough(got)) {
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            got.append(buffer, static_cast<std::size_t>(n));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return got;
-}
-
 TEST(Progress, ABarOnATerminalUnlessQuiet)
 {
     for (const bool quiet : {false, true}) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <sndfile.h>
@@ -64,6 +65,10 @@ public:
 };
 
 std::string slurp(const std::string& path);
+
+// Reads what arrives on `fd` (a terminal's other side, say) within `wait`, or until `enough` says
+// stop.
+std::string readFor(int fd, std::chrono::milliseconds wait, const std::function<bool(const std::string&)>& enough);
 void writeText(const std::string& path, const std::string& text);
 
 // ---- Audio files ----
