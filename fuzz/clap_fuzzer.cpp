@@ -4,8 +4,10 @@
 // that move a few bytes a call or fail, any frame counts, port layouts and buffers of exactly the
 // size announced. Nothing may crash or overrun; every text is terminated in its buffer; whenever
 // a block is sane (finite input in [-1, 1], every value in [0, 1]) its output is bounded.
+#include "dsp/parameters.h"
 #include "formats/clap/clap_extensions.h"
-#include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzzed_values.h"
 #include "host/clap_events.h"
 #include "host/clap_host.h"
 
@@ -269,12 +271,7 @@ private:
         if (status != CLAP_PROCESS_CONTINUE || !layoutKept || !sane || !saneEvents || !saneBefore ||
             !valuesInUnitRange())
             return;
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const double boundL = std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
-            const double boundR = std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;
-            FUZZ_CHECK(std::fabs(static_cast<double>(outputs[0][i])) <= boundL);
-            FUZZ_CHECK(std::fabs(static_cast<double>(outputs[1][i])) <= boundR);
-        }
+        checkOutputBounded(dryL, dryR, outputs, frames, 1.0);
     }
 
     FuzzedDataProvider& data;

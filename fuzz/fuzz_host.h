@@ -9,7 +9,6 @@
 #include "formats/vst2/create_effect_instance.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_values.h"
-#include "tests/support/output_bounds.h"
 
 #include <cmath>
 #include <cstdint>
@@ -116,12 +115,7 @@ void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstI
         saneBlock = std::fabs(static_cast<double>(dryL[i])) <= 1.0 && std::fabs(static_cast<double>(dryR[i])) <= 1.0;
     if (!saneBlock) return;
     const double dryGain = 1.0 - e->getParameter(e, indexOf(ParameterId::dryWet));
-    for (std::size_t i = 0; i < size; ++i) {
-        const double boundL = dryGain * std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
-        const double boundR = dryGain * std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;
-        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[0][i])) <= boundL);
-        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[1][i])) <= boundR);
-    }
+    checkOutputBounded(dryL, dryR, outputs, size, dryGain);
 }
 
 inline void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& data, VstInt32 maxFrames)

@@ -10,7 +10,6 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_values.h"
 #include "host/vst3_host_objects.h"
-#include "tests/support/output_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,12 +269,7 @@ void process(Instance& instance, FuzzedDataProvider& data)
     if (result != kResultOk || size == 0 || !saneInput || !saneParameters) return;
 
     // The engine's output, or the input under the bypass, or a blend of the two while it fades.
-    for (std::size_t i = 0; i < size; ++i) {
-        const double boundL = std::fabs(static_cast<double>(dryL[i])) + kSaturationCeiling + kDitherAllowance;
-        const double boundR = std::fabs(static_cast<double>(dryR[i])) + kSaturationCeiling + kDitherAllowance;
-        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[0][i])) <= boundL);
-        FUZZ_CHECK(std::fabs(static_cast<double>(outputs[1][i])) <= boundR);
-    }
+    checkOutputBounded(dryL, dryR, outputs, size, 1.0);
 }
 
 }  // namespace
