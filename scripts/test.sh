@@ -2,7 +2,8 @@
 # Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
 # (real host scanners and valgrind among them), the format check, the Linux tests again under
 # ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
-# default 30), then the Windows DLLs' tests under wine.
+# default 30), the Windows DLLs' tests under wine, then the third-party plug-in validators on the
+# Linux and both Windows builds (where the validators' folder is there; see scripts/validators.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,5 @@ cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests mistvale_
 JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 bash scripts/windows.sh all
+
+bash scripts/validators.sh build build-win32 build-win64
