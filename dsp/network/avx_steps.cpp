@@ -70,11 +70,23 @@ struct WritePositions {
     std::uint32_t slot[kLineCount], mirror[kLineCount];
 };
 
-// The same write at a line's slot and at its mirror (the same slot again but for positions 0 and 1).
+// A line this long lands a pair's writes on its first two positions only once in its length over
+// two pairs (about 6 % of pairs for the eleven such lines together): its mirror write is the
+// slot's again everywhere else, and a pair where none of them lands there skips it.
+constexpr int kMirrorSkipLength = 64;
+
+constexpr bool mirrorSkipped(int line)
+{
+    return lineLength[line] >= kMirrorSkipLength;
+}
+
+// The same write at a line's slot and at its mirror (the same slot again but for positions 0 and
+// 1); on a pair that lands no long line there, only at the slot for those.
+template <bool kLongLinesClear>
 MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Quad value)
 {
     storeQuad(cells + at.slot[line], value);
-    storeQuad(cells + at.mirror[line], value);
+    if (!(kLongLinesClear && mirrorSkipped(line))) storeQuad(cells + at.mirror[line], value);
 }
 
 MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Pair value)
@@ -88,7 +100,7 @@ MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, 
 // step n sees the line before step n + 1 writes over it. The first stage's writes need the
 // feedback of both traversals and are left to the caller; `values` receives the last stage's
 // mix, the feedback vectors. Returns the last stage's sum.
-template <const detail::Traversal& traversal>
+template <const detail::Traversal& traversal, bool kLongLinesClear>
 MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Quad (&values)[4])
 {
     Quad read[4];
@@ -102,7 +114,7 @@ MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Quad
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[lines[k]] + kSlotBytes);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write(cells, at, lines[k], mixed[k]);
+        for (int k = 0; k < 4; ++k) write<kLongLinesClear>(cells, at, lines[k], mixed[k]);
     }
     mix(read, values);
     return sum(read);
@@ -126,10 +138,15 @@ MISTVALE_AVX_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pair
 }
 
 // Every write position `steps` (1 or 2) on, back by the line's length past its last, and the
-// mirror with it; four lines per integer vector.
+// mirror with it; four lines per integer vector. True when a long line (mirrorSkipped) is written
+// at its first two positions this time.
 template <int steps>
-MISTVALE_AVX_INLINE void advance(ReverbNetwork& n, WritePositions& at)
+MISTVALE_AVX_INLINE bool advance(ReverbNetwork& n, WritePositions& at)
 {
+    auto longBelow = [](int line) {
+        return mirrorSkipped(line) ? static_cast<int>(guarded::slotOffset(line, guarded::kGuardSlots)) : 0;
+    };
+    __m128i longOnGuard = _mm_setzero_si128();
     auto offsets = [](int slot, int line) { return static_cast<int>(guarded::slotOffset(line, slot)); };
     auto bytes = [](int line) { return static_cast<int>(lineLength[line] * kSlotBytes); };
 #pragma GCC unroll 4
@@ -144,6 +161,9 @@ MISTVALE_AVX_INLINE void advance(ReverbNetwork& n, WritePositions& at)
         auto* cursor = reinterpret_cast<__m128i*>(n.cursors.offset + q);
         auto* mirrors = reinterpret_cast<__m128i*>(n.mirrors.offset + q);
         const __m128i now = _mm_loadu_si128(cursor);
+        longOnGuard = _mm_or_si128(
+            longOnGuard,
+            _mm_cmpgt_epi32(_mm_setr_epi32(longBelow(q), longBelow(q + 1), longBelow(q + 2), longBelow(q + 3)), now));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at.slot + q), now);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at.mirror + q), _mm_loadu_si128(mirrors));
         __m128i next = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
@@ -152,6 +172,7 @@ MISTVALE_AVX_INLINE void advance(ReverbNetwork& n, WritePositions& at)
         const __m128i mirror = _mm_add_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, next), lengths));
         _mm_storeu_si128(mirrors, mirror);
     }
+    return !_mm_testz_si128(longOnGuard, longOnGuard);
 }
 
 // The clamp and polynomial of saturate (tail_shaping.h), for four lanes.
@@ -169,17 +190,18 @@ MISTVALE_AVX_INLINE Quad saturate(Quad v)
            x11 * splat(kUndecic);
 }
 
-// Steps n and n + 1 on points[0] and points[1], each left holding its shaped point.
-MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedbackGain, const WidthWeights& width)
+// Steps n and n + 1 on points[0] and points[1], each left holding its shaped point, at the write
+// positions `at`.
+template <bool kLongLinesClear>
+MISTVALE_AVX_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at, Pair* points, double feedbackGain,
+                                   const WidthWeights& width)
 {
     char* const cells = n.cellBase();
-    WritePositions at;
-    advance<2>(n, at);
-    detail::reloadOffsets();
     Quad row[4], column[4];  // each traversal's feedback, of both steps
-    const Quad rowSum = traverseTwo<detail::rowTraversal>(cells, at, row);
+    const Quad rowSum = traverseTwo<detail::rowTraversal, kLongLinesClear>(cells, at, row);
     detail::reloadOffsets();
-    const Quad columnSum = traverseTwo<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
+    const Quad columnSum =
+        traverseTwo<detail::columnTraversal, kLongLinesClear>(cells + guarded::kColumnRegion, at, column);
 
     // The first stages: step n takes the feedback of the step before it, step n + 1 step n's.
     // gridRowL takes colFeedbackR, gridRowR its own rowFeedbackR; gridColL its own colFeedbackL,
@@ -194,9 +216,10 @@ MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedback
         const Quad columnBefore =
             _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
                                  _mm256_castpd256_pd128(column[k]), 1);
-        write(cells, at, detail::rowTraversal[0][k], _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
-        write(cells + guarded::kColumnRegion, at, detail::columnTraversal[0][k],
-              _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in);
+        write<kLongLinesClear>(cells, at, detail::rowTraversal[0][k],
+                               _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
+        write<kLongLinesClear>(cells + guarded::kColumnRegion, at, detail::columnTraversal[0][k],
+                               _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in);
         storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
         storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
     }
@@ -207,6 +230,17 @@ MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedback
     const Quad second = _mm256_blend_pd(rowOut, columnOut, 0x5);
     const Quad firstWeight = _mm256_broadcast_pd(&width.first), secondWeight = _mm256_broadcast_pd(&width.second);
     storeQuad(reinterpret_cast<char*>(points), saturate(firstWeight * first + secondWeight * second));
+}
+
+MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedbackGain, const WidthWeights& width)
+{
+    WritePositions at;
+    const bool longLineOnGuard = advance<2>(n, at);
+    detail::reloadOffsets();
+    if (__builtin_expect(longLineOnGuard, 0))
+        stepTwoAt<false>(n, at, points, feedbackGain, width);
+    else
+        stepTwoAt<true>(n, at, points, feedbackGain, width);
 }
 
 // One step on points[0], as networkStep and shapeTail, in the guarded layout.
