@@ -1,0 +1,17 @@
+// The network steps of the AVX-512 path: paired_steps.h compiled for AVX-512VL, whose 32 vector
+// registers hold what AVX's 16 spill. Its vectors are AVX's four lanes. Every function here is
+// compiled for AVX-512 (avx512_target.h).
+#include "dsp/network/avx_steps.h"
+
+#include "dsp/simd/avx512_target.h"
+
+#include <cstdint>
+
+#define MISTVALE_STEPS MISTVALE_AVX512
+#define MISTVALE_STEPS_INLINE MISTVALE_AVX512_INLINE
+
+namespace avx512 {
+
+#include "dsp/network/paired_steps.h"
+
+}  // namespace avx512
