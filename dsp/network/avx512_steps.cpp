@@ -12,6 +12,9 @@
 
 namespace avx512 {
 
+// The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): AVX-512VL's 32 registers hold them.
+constexpr bool kHoldShortLines = true;
+
 #include "dsp/network/paired_steps.h"
 
 }  // namespace avx512

@@ -11,6 +11,9 @@
 
 namespace avx {
 
+// The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): too many for AVX's 16 registers.
+constexpr bool kHoldShortLines = false;
+
 #include "dsp/network/paired_steps.h"
 
 }  // namespace avx

@@ -10,9 +10,9 @@
 //
 // The body of the AVX and the AVX-512 units (avx_steps.cpp, avx512_steps.cpp), each of which
 // includes it inside its own namespace, with MISTVALE_STEPS and MISTVALE_STEPS_INLINE as its
-// target's marks and Quad as its four-lane type: the same source, compiled once for AVX's 16
-// vector registers and once for AVX-512VL's 32. It includes nothing itself; its unit includes
-// what it needs first.
+// target's marks, Quad as its four-lane type and kHoldShortLines set (see ShortLines): the same source, compiled once
+// for AVX's 16 vector registers and once for AVX-512VL's 32. It includes nothing itself; its unit includes what it
+// needs first.
 
 namespace {
 
@@ -92,26 +92,117 @@ MISTVALE_STEPS_INLINE void write(char* cells, const WritePositions& at, int line
     storePair(cells + at.mirror[line], value);
 }
 
+// The two lines of length 4 (B and H) of both regions, held in registers across the pairs of a
+// chunk where the unit has the registers for them (kHoldShortLines): a pair reads the second
+// half of what the pair before the last wrote and the first half of the last one's, so none of
+// their accesses goes to memory until the last pair is done; then the last two pairs' writes,
+// which cover the line, are made where they belong.
+constexpr bool heldInRegisters(int line)
+{
+    return kHoldShortLines && (line == Line::B || line == Line::H);
+}
+
+struct ShortLines {
+    Quad beforeLast[2][2], last[2][2];  // [region][B, H]: what the last pairs wrote
+};
+
+constexpr int heldIndex(int line)
+{
+    return line == Line::H ? 1 : 0;
+}
+
+MISTVALE_STEPS_INLINE Quad heldRead(const ShortLines& held, int region, int line)
+{
+    const int i = heldIndex(line);
+    return _mm256_permute2f128_pd(held.beforeLast[region][i], held.last[region][i], 0x21);
+}
+
+MISTVALE_STEPS_INLINE void heldWrite(ShortLines& held, int region, int line, Quad value)
+{
+    const int i = heldIndex(line);
+    held.beforeLast[region][i] = held.last[region][i];
+    held.last[region][i] = value;
+}
+
+// The held lines as the cells hold them, with the write positions where the coming pair writes:
+// the pair before the last wrote at positions p - 2 and p - 1 (slots p + 2 and p + 3 of the line's
+// six, or 1 and 2 for p = 3), the one before that at p and p + 1 (the mirror has position p for p
+// = 0 and 1).
+MISTVALE_STEPS_INLINE ShortLines loadHeld(const ReverbNetwork& n)
+{
+    ShortLines held{};
+    if constexpr (kHoldShortLines) {
+        for (int region = 0; region < 2; ++region) {
+            const char* cells = n.cellBase() + region * guarded::kColumnRegion;
+            for (const int line : {int(Line::B), int(Line::H)}) {
+                const std::uint32_t at = n.cursors.offset[line];
+                std::uint32_t last = at + 2 * kSlotBytes;
+                if (last > guarded::slotOffset(line, lineLength[line])) last -= lineLength[line] * kSlotBytes;
+                held.last[region][heldIndex(line)] = loadQuad(cells + last);
+                held.beforeLast[region][heldIndex(line)] =
+                    _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(cells + n.mirrors.offset[line])),
+                                         loadPair(cells + at + kSlotBytes), 1);
+            }
+        }
+    }
+    return held;
+}
+
+// The last two pairs' writes of the held lines, at the positions they wrote: the one before the
+// last at the coming write position p (and its mirror), the last at p + 2.
+MISTVALE_STEPS_INLINE void storeHeld(ReverbNetwork& n, const ShortLines& held)
+{
+    if constexpr (kHoldShortLines) {
+        for (int region = 0; region < 2; ++region) {
+            char* cells = n.cellBase() + region * guarded::kColumnRegion;
+            for (const int line : {int(Line::B), int(Line::H)}) {
+                const std::uint32_t at = n.cursors.offset[line];
+                std::uint32_t last = at + 2 * kSlotBytes;
+                if (last > guarded::slotOffset(line, lineLength[line] - 1)) last -= lineLength[line] * kSlotBytes;
+                const std::uint32_t lastMirror = last < guarded::slotOffset(line, guarded::kGuardSlots)
+                                                     ? last + lineLength[line] * kSlotBytes
+                                                     : last;
+                storeQuad(cells + at, held.beforeLast[region][heldIndex(line)]);
+                storeQuad(cells + n.mirrors.offset[line], held.beforeLast[region][heldIndex(line)]);
+                storeQuad(cells + last, held.last[region][heldIndex(line)]);
+                storeQuad(cells + lastMirror, held.last[region][heldIndex(line)]);
+            }
+        }
+    }
+}
+
+// A line's values at the two steps' read positions (one slot on from the write positions).
+MISTVALE_STEPS_INLINE Quad readLine(const char* cells, const WritePositions& at, const ShortLines& held, int region,
+                                    int line)
+{
+    return heldInRegisters(line) ? heldRead(held, region, line) : loadQuad(cells + at.slot[line] + kSlotBytes);
+}
+
 // One traversal of two steps in one region: each stage reads its four lines (both steps' read
 // positions, one slot on from the write positions) before it writes them, so that the read of
 // step n sees the line before step n + 1 writes over it. The first stage's writes need the
 // feedback of both traversals and are left to the caller; `values` receives the last stage's
 // mix, the feedback vectors. Returns the last stage's sum.
-template <const detail::Traversal& traversal, bool kLongLinesClear>
-MISTVALE_STEPS_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Quad (&values)[4])
+template <const detail::Traversal& traversal, int region, bool kLongLinesClear>
+MISTVALE_STEPS_INLINE Quad traverseTwo(char* cells, const WritePositions& at, ShortLines& held, Quad (&values)[4])
 {
     Quad read[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[traversal[0][k]] + kSlotBytes);
+    for (int k = 0; k < 4; ++k) read[k] = readLine(cells, at, held, region, traversal[0][k]);
 #pragma GCC unroll 3
     for (int stage = 1; stage < 4; ++stage) {
         const detail::StageLines& lines = traversal[stage];
         Quad mixed[4];
         mix(read, mixed);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[lines[k]] + kSlotBytes);
+        for (int k = 0; k < 4; ++k) read[k] = readLine(cells, at, held, region, lines[k]);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write<kLongLinesClear>(cells, at, lines[k], mixed[k]);
+        for (int k = 0; k < 4; ++k) {
+            if (heldInRegisters(lines[k]))
+                heldWrite(held, region, lines[k], mixed[k]);
+            else
+                write<kLongLinesClear>(cells, at, lines[k], mixed[k]);
+        }
     }
     mix(read, values);
     return sum(read);
@@ -190,15 +281,15 @@ MISTVALE_STEPS_INLINE Quad saturate(Quad v)
 // Steps n and n + 1 on points[0] and points[1], each left holding its shaped point, at the write
 // positions `at`.
 template <bool kLongLinesClear>
-MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at, Pair* points, double feedbackGain,
-                                     const WidthWeights& width)
+MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at, ShortLines& held, Pair* points,
+                                     double feedbackGain, const WidthWeights& width)
 {
     char* const cells = n.cellBase();
     Quad row[4], column[4];  // each traversal's feedback, of both steps
-    const Quad rowSum = traverseTwo<detail::rowTraversal, kLongLinesClear>(cells, at, row);
+    const Quad rowSum = traverseTwo<detail::rowTraversal, 0, kLongLinesClear>(cells, at, held, row);
     detail::reloadOffsets();
     const Quad columnSum =
-        traverseTwo<detail::columnTraversal, kLongLinesClear>(cells + guarded::kColumnRegion, at, column);
+        traverseTwo<detail::columnTraversal, 1, kLongLinesClear>(cells + guarded::kColumnRegion, at, held, column);
 
     // The first stages: step n takes the feedback of the step before it, step n + 1 step n's.
     // gridRowL takes colFeedbackR, gridRowR its own rowFeedbackR; gridColL its own colFeedbackL,
@@ -213,10 +304,17 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
         const Quad columnBefore =
             _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
                                  _mm256_castpd256_pd128(column[k]), 1);
-        write<kLongLinesClear>(cells, at, detail::rowTraversal[0][k],
-                               _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
-        write<kLongLinesClear>(cells + guarded::kColumnRegion, at, detail::columnTraversal[0][k],
-                               _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in);
+        const int rowLine = detail::rowTraversal[0][k], columnLine = detail::columnTraversal[0][k];
+        const Quad rowInput = _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in;
+        const Quad columnInput = _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in;
+        if (heldInRegisters(rowLine))
+            heldWrite(held, 0, rowLine, rowInput);
+        else
+            write<kLongLinesClear>(cells, at, rowLine, rowInput);
+        if (heldInRegisters(columnLine))
+            heldWrite(held, 1, columnLine, columnInput);
+        else
+            write<kLongLinesClear>(cells + guarded::kColumnRegion, at, columnLine, columnInput);
         storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
         storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
     }
@@ -229,15 +327,16 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
     storeQuad(reinterpret_cast<char*>(points), saturate(firstWeight * first + secondWeight * second));
 }
 
-MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedbackGain, const WidthWeights& width)
+MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, ShortLines& held, Pair* points, double feedbackGain,
+                                   const WidthWeights& width)
 {
     WritePositions at;
     const bool longLineOnGuard = advance<2>(n, at);
     detail::reloadOffsets();
     if (__builtin_expect(longLineOnGuard, 0))
-        stepTwoAt<false>(n, at, points, feedbackGain, width);
+        stepTwoAt<false>(n, at, held, points, feedbackGain, width);
     else
-        stepTwoAt<true>(n, at, points, feedbackGain, width);
+        stepTwoAt<true>(n, at, held, points, feedbackGain, width);
 }
 
 // One step on points[0], as networkStep and shapeTail, in the guarded layout.
@@ -275,6 +374,10 @@ MISTVALE_STEPS void stepNetwork(ReverbNetwork& network, Pair* points, int steps,
                                 const WidthWeights& width)
 {
     int k = 0;
-    for (; k + 1 < steps; k += 2) stepTwo(network, points + k, feedbackGain, width);
+    if (steps >= 2) {
+        ShortLines held = loadHeld(network);
+        for (; k + 1 < steps; k += 2) stepTwo(network, held, points + k, feedbackGain, width);
+        storeHeld(network, held);
+    }
     if (k < steps) stepOne(network, points + k, feedbackGain, width);
 }
