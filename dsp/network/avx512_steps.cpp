@@ -6,6 +6,7 @@
 #include "dsp/simd/avx512_target.h"
 
 #include <cstdint>
+#include <utility>
 
 #define MISTVALE_STEPS MISTVALE_AVX512
 #define MISTVALE_STEPS_INLINE MISTVALE_AVX512_INLINE

@@ -5,6 +5,7 @@
 #include "dsp/simd/avx_target.h"
 
 #include <cstdint>
+#include <utility>
 
 #define MISTVALE_STEPS MISTVALE_AVX
 #define MISTVALE_STEPS_INLINE MISTVALE_AVX_INLINE

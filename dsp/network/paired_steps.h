@@ -62,9 +62,12 @@ MISTVALE_STEPS_INLINE Value sum(const Value (&v)[4])
     return ((v[0] + v[1]) + v[2]) + v[3];
 }
 
-// Where this step writes each line, as the advance at its start leaves them.
+// Where a pair (or a step) writes each line and makes its mirror write: the network's cursors and
+// mirrors, or a spare set of them, which the pairs of a chunk take in turn (stepNetwork), each
+// pair advancing from one set into the other rather than copying its positions out first.
 struct WritePositions {
-    std::uint32_t slot[kLineCount], mirror[kLineCount];
+    std::uint32_t* slot;
+    std::uint32_t* mirror;
 };
 
 // A line this long lands a pair's writes on its first two positions only once in its length over
@@ -225,11 +228,11 @@ MISTVALE_STEPS_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pa
     return sum(read);
 }
 
-// Every write position `steps` (1 or 2) on, back by the line's length past its last, and the
-// mirror with it; four lines per integer vector. True when a long line (mirrorSkipped) is written
-// at its first two positions this time.
+// Every write position of `at` `steps` (1 or 2) on, back by the line's length past its last, and
+// the mirror with it, into `next`; four lines per integer vector. True when a long line
+// (mirrorSkipped) is written at its first two positions at `at`.
 template <int steps>
-MISTVALE_STEPS_INLINE bool advance(ReverbNetwork& n, WritePositions& at)
+MISTVALE_STEPS_INLINE bool advance(const WritePositions& at, const WritePositions& next)
 {
     auto longBelow = [](int line) {
         return mirrorSkipped(line) ? static_cast<int>(guarded::slotOffset(line, guarded::kGuardSlots)) : 0;
@@ -246,19 +249,15 @@ MISTVALE_STEPS_INLINE bool advance(ReverbNetwork& n, WritePositions& at)
             _mm_setr_epi32(offsets(guarded::kGuardSlots, q), offsets(guarded::kGuardSlots, q + 1),
                            offsets(guarded::kGuardSlots, q + 2), offsets(guarded::kGuardSlots, q + 3));
         const __m128i lengths = _mm_setr_epi32(bytes(q), bytes(q + 1), bytes(q + 2), bytes(q + 3));
-        auto* cursor = reinterpret_cast<__m128i*>(n.cursors.offset + q);
-        auto* mirrors = reinterpret_cast<__m128i*>(n.mirrors.offset + q);
-        const __m128i now = _mm_loadu_si128(cursor);
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.slot + q));
         longOnGuard = _mm_or_si128(
             longOnGuard,
             _mm_cmpgt_epi32(_mm_setr_epi32(longBelow(q), longBelow(q + 1), longBelow(q + 2), longBelow(q + 3)), now));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.slot + q), now);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.mirror + q), _mm_loadu_si128(mirrors));
-        __m128i next = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
-        next = _mm_sub_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(next, last), lengths));
-        _mm_storeu_si128(cursor, next);
-        const __m128i mirror = _mm_add_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, next), lengths));
-        _mm_storeu_si128(mirrors, mirror);
+        __m128i slot = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
+        slot = _mm_sub_epi32(slot, _mm_and_si128(_mm_cmpgt_epi32(slot, last), lengths));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next.slot + q), slot);
+        const __m128i mirror = _mm_add_epi32(slot, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, slot), lengths));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next.mirror + q), mirror);
     }
     return !_mm_testz_si128(longOnGuard, longOnGuard);
 }
@@ -327,11 +326,11 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
     storeQuad(reinterpret_cast<char*>(points), saturate(firstWeight * first + secondWeight * second));
 }
 
-MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, ShortLines& held, Pair* points, double feedbackGain,
-                                   const WidthWeights& width)
+// Steps n and n + 1 at the write positions `at`, leaving the next pair's in `next`.
+MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, const WritePositions& at, const WritePositions& next,
+                                   ShortLines& held, Pair* points, double feedbackGain, const WidthWeights& width)
 {
-    WritePositions at;
-    const bool longLineOnGuard = advance<2>(n, at);
+    const bool longLineOnGuard = advance<2>(at, next);
     detail::reloadOffsets();
     if (__builtin_expect(longLineOnGuard, 0))
         stepTwoAt<false>(n, at, held, points, feedbackGain, width);
@@ -343,8 +342,9 @@ MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, ShortLines& held, Pair* poi
 MISTVALE_STEPS_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbackGain, const WidthWeights& width)
 {
     char* const cells = n.cellBase();
-    WritePositions at;
-    advance<1>(n, at);
+    GridCursors slots = n.cursors, mirrors = n.mirrors;
+    const WritePositions at{slots.offset, mirrors.offset};
+    advance<1>(at, {n.cursors.offset, n.mirrors.offset});
     detail::reloadOffsets();
     const Pair gain = simd::splat(feedbackGain), in = *point;
     Pair row[4];
@@ -376,7 +376,16 @@ MISTVALE_STEPS void stepNetwork(ReverbNetwork& network, Pair* points, int steps,
     int k = 0;
     if (steps >= 2) {
         ShortLines held = loadHeld(network);
-        for (; k + 1 < steps; k += 2) stepTwo(network, held, points + k, feedbackGain, width);
+        GridCursors spareSlots, spareMirrors;
+        WritePositions at{network.cursors.offset, network.mirrors.offset}, next{spareSlots.offset, spareMirrors.offset};
+        for (; k + 1 < steps; k += 2) {
+            stepTwo(network, at, next, held, points + k, feedbackGain, width);
+            std::swap(at, next);
+        }
+        if (at.slot != network.cursors.offset) {
+            network.cursors = spareSlots;
+            network.mirrors = spareMirrors;
+        }
         storeHeld(network, held);
     }
     if (k < steps) stepOne(network, points + k, feedbackGain, width);
