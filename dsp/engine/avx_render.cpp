@@ -6,7 +6,6 @@
 #include "dsp/engine/stereo_lanes.h"
 #include "dsp/simd/avx_target.h"
 
-#define MISTVALE_RENDER MISTVALE_AVX
 #define MISTVALE_RENDER_INLINE MISTVALE_AVX_INLINE
 
 namespace avx {
@@ -45,6 +44,17 @@ MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, floa
         _mm_store_ss(outL + k, last);
         _mm_store_ss(outR + k, _mm_shuffle_ps(last, last, 1));
     }
+}
+
+MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL,
+                         double* outR)
+{
+    renderFrames<true>(state, controls, chunk, 0, 0, frames, outL, outR);
+}
+
+MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames)
+{
+    renderFrames<false>(state, controls, chunk, 0, 0, frames, nullptr, nullptr);
 }
 
 }  // namespace avx

@@ -5,9 +5,9 @@
 // the same order, on the same operands.
 //
 // The body of the rendering pass of the AVX and the AVX-512 units (avx_render.cpp,
-// avx512_render.cpp), each of which includes it inside its own namespace, with MISTVALE_RENDER
-// and MISTVALE_RENDER_INLINE as its target's marks and Quad as its four-lane type. It includes
-// nothing itself; its unit includes what it needs first.
+// avx512_render.cpp, which takes it for the frames its four-frame pass leaves over), each of
+// which includes it inside its own namespace, with MISTVALE_RENDER_INLINE as its target's mark and
+// Quad as its four-lane type. It includes nothing itself; its unit includes what it needs first.
 
 namespace {
 
@@ -49,9 +49,11 @@ MISTVALE_RENDER_INLINE Value splineSum(Value old, Value mid, Value newest, Value
     return rising + falling;
 }
 
+// Frames `start` to `frames` - 1 of the chunk, the first of them at its network step `step` (the
+// index of the first of its steps at or after `start`).
 template <bool kStoreDoubles>
-MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControls& c, Chunk& chunk, int frames,
-                                         double* outL, double* outR)
+MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControls& c, Chunk& chunk, int start, int step,
+                                         int frames, double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
     Pair f0 = state.filter0, f1 = state.filter1, f2 = state.filter2;
@@ -62,8 +64,7 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControl
                dry = _mm256_set1_pd(c.dryGain), firstStage = _mm256_set1_pd(kFirstStageFactor),
                secondStage = _mm256_set1_pd(kSecondStageFactor), one = _mm256_set1_pd(1.0);
     const Pair zero = _mm_setzero_pd();
-    int step = 0;
-    int k = 0;
+    int k = start;
     for (; k + 1 < frames; k += 2) {
         // The points each frame interpolates between: a step lands on one of the two at most.
         if (k == chunk.stepFrame[step]) {
@@ -143,14 +144,3 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControl
 }
 
 }  // namespace
-
-MISTVALE_RENDER void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL,
-                            double* outR)
-{
-    renderFrames<true>(state, controls, chunk, frames, outL, outR);
-}
-
-MISTVALE_RENDER void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames)
-{
-    renderFrames<false>(state, controls, chunk, frames, nullptr, nullptr);
-}
