@@ -44,11 +44,13 @@ ClockControls deriveClock(float amount, double overallScale)
     const double a = amount;
     // fmax first: a 0/0 NaN becomes the slowest clock.
     const double ratio = unitMin(slowestMax((a * a) / overallScale));
+    // A clock of one step (every second frame: the defaults up to 48 kHz) is known from the ratio:
+    // above 0.5 the quotient 1 / ratio lies below 2 - 2^-52 even after rounding (the smallest
+    // ratio above 0.5 is 0.5 + 2^-53), so it truncates to 1, and at 0.5 or below it is 2 or more.
+    // Its increment 1 / 1 and span 1 - (1 / 2) x 1 are then the exact values they are. The three
+    // divisions left out lie on the way to a block's first frame, which a small block feels.
+    if (ratio > 0.5) return {1, 1.0, 0.5};
     const auto steps = static_cast<std::int32_t>(1.0 / ratio);
-    // A clock at every second frame (the defaults up to 48 kHz) takes its increment 1 / 1 and its
-    // span 1 - (1 / 2) x 1 as the exact values they are, without two more divisions on the way to
-    // a block's first frame: a small block feels each one.
-    if (steps == 1) return {1, 1.0, 0.5};
     const double increment = 1.0 / static_cast<double>(steps);
     const double span = 1.0 - (steps / (steps + 1.0)) * increment;
     return {steps, increment, span};
