@@ -1,8 +1,8 @@
 // The rendering pass and the float output stage of the AVX-512 path, four frames per eight-lane
 // vector (lanes: frame k left and right, then frames k + 1 to k + 3 the same): each lane does
 // exactly the operations of the SSE2 pass, in the same order, on the same operands; the frames
-// left over at a chunk's end go through the paired pass (paired_render.h). Every function here is compiled for AVX-512
-// (avx512_target.h).
+// left over at a chunk's end go through the paired pass (paired_render.h). Every function here
+// is compiled for AVX-512 (avx512_target.h).
 #include "dsp/engine/avx_render.h"
 
 #include "dsp/engine/dither.h"
