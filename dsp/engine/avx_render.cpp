@@ -6,6 +6,8 @@
 #include "dsp/engine/stereo_lanes.h"
 #include "dsp/simd/avx_target.h"
 
+#include <cfloat>
+
 #define MISTVALE_RENDER_INLINE MISTVALE_AVX_INLINE
 
 namespace avx {
@@ -28,18 +30,30 @@ MISTVALE_AVX_INLINE Quad ditherScale(Quad rounded)
 MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
     const Quad centreOffset = _mm256_set1_pd(0x1p52 + kNoiseCentre), noiseScale = _mm256_set1_pd(kNoiseScale);
+    const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 smallestNormal = _mm256_set1_ps(FLT_MIN);
     int k = 0;
-    for (; k + 1 < frames; k += 2) {
-        const Quad out = loadQuad(chunk.guarded + k);
-        const Quad scale = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out)));
-        const Quad centred = (loadQuad(chunk.noiseAfter + k) - centreOffset) * noiseScale;
-        // Left and right of frame k, then of frame k + 1; stored as both lefts, then both rights.
-        const __m128 both = lanes::flushSubnormals(_mm256_cvtpd_ps(scale * centred + out));
-        const __m128 byChannel = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL + k), byChannel);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + k), byChannel);
+    for (; k + 3 < frames; k += 4) {
+        // Frames k and k + 1, then k + 2 and k + 3, each as lanes::ditherToFloat before its flush.
+        const Quad out0 = loadQuad(chunk.guarded + k), out1 = loadQuad(chunk.guarded + k + 2);
+        const Quad scale0 = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out0)));
+        const Quad scale1 = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out1)));
+        const Quad centred0 = (loadQuad(chunk.noiseAfter + k) - centreOffset) * noiseScale;
+        const Quad centred1 = (loadQuad(chunk.noiseAfter + k + 2) - centreOffset) * noiseScale;
+        const __m128 first = _mm256_cvtpd_ps(scale0 * centred0 + out0),
+                     second = _mm256_cvtpd_ps(scale1 * centred1 + out1);
+        // The four lefts, then the four rights, flushed as lanes::flushSubnormals does: a float whose
+        // magnitude lies below the smallest normal one (zero too: no change) keeps its sign only.
+        const __m256 byChannel =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+                                 _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)), 1);
+        const __m256 magnitude = _mm256_and_ps(byChannel, magnitudeBits);
+        const __m256 subnormal = _mm256_cmp_ps(magnitude, smallestNormal, _CMP_LT_OQ);
+        const __m256 flushed = _mm256_andnot_ps(_mm256_and_ps(subnormal, magnitude), byChannel);
+        _mm_storeu_ps(outL + k, _mm256_castps256_ps128(flushed));
+        _mm_storeu_ps(outR + k, _mm256_extractf128_ps(flushed, 1));
     }
-    if (k < frames) {
+    for (; k < frames; ++k) {
         const __m128 last = lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]);
         _mm_store_ss(outL + k, last);
         _mm_store_ss(outR + k, _mm_shuffle_ps(last, last, 1));
