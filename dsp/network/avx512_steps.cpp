@@ -6,6 +6,7 @@
 #include "dsp/simd/avx512_target.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #define MISTVALE_STEPS MISTVALE_AVX512
@@ -15,6 +16,8 @@ namespace avx512 {
 
 // The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): AVX-512VL's 32 registers hold them.
 constexpr bool kHoldShortLines = true;
+// Lines per integer vector in the positions' advance (paired_steps.h): its AVX2 forms hold eight.
+constexpr int kPositionLanes = 8;
 
 #include "dsp/network/paired_steps.h"
 

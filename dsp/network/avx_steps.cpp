@@ -5,6 +5,7 @@
 #include "dsp/simd/avx_target.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #define MISTVALE_STEPS MISTVALE_AVX
@@ -14,6 +15,8 @@ namespace avx {
 
 // The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): too many for AVX's 16 registers.
 constexpr bool kHoldShortLines = false;
+// Lines per integer vector in the positions' advance (paired_steps.h): AVX's integer vectors hold four.
+constexpr int kPositionLanes = 4;
 
 #include "dsp/network/paired_steps.h"
 

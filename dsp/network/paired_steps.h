@@ -10,7 +10,8 @@
 //
 // The body of the AVX and the AVX-512 units (avx_steps.cpp, avx512_steps.cpp), each of which
 // includes it inside its own namespace, with MISTVALE_STEPS and MISTVALE_STEPS_INLINE as its
-// target's marks, Quad as its four-lane type and kHoldShortLines set (see ShortLines): the same source, compiled once
+// target's marks, Quad as its four-lane type, kHoldShortLines (see ShortLines) and
+// kPositionLanes (see advance) set: the same source, compiled once
 // for AVX's 16 vector registers and once for AVX-512VL's 32. It includes nothing itself; its unit includes what it
 // needs first.
 
@@ -228,38 +229,55 @@ MISTVALE_STEPS_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pa
     return sum(read);
 }
 
+// The constants of the advance, per line: the offset of its last slot and of its first two
+// positions' end, its length in bytes, and that end again for a long line (mirrorSkipped), 0 for
+// the others.
+struct AdvanceTables {
+    std::int32_t last[kLineCount], guardedBelow[kLineCount], lengths[kLineCount], longBelow[kLineCount];
+};
+
+constexpr AdvanceTables advanceTables()
+{
+    AdvanceTables t{};
+    for (int line = 0; line < kLineCount; ++line) {
+        t.last[line] = static_cast<std::int32_t>(guarded::slotOffset(line, lineLength[line] - 1));
+        t.guardedBelow[line] = static_cast<std::int32_t>(guarded::slotOffset(line, guarded::kGuardSlots));
+        t.lengths[line] = static_cast<std::int32_t>(lineLength[line] * kSlotBytes);
+        t.longBelow[line] = mirrorSkipped(line) ? t.guardedBelow[line] : 0;
+    }
+    return t;
+}
+
+constexpr AdvanceTables kAdvance = advanceTables();
+
 // Every write position of `at` `steps` (1 or 2) on, back by the line's length past its last, and
-// the mirror with it, into `next`; four lines per integer vector. True when a long line
-// (mirrorSkipped) is written at its first two positions at `at`.
+// the mirror with it, into `next`; kPositionLanes lines per integer vector (four on AVX, eight on
+// AVX-512 in its AVX2 forms). True when a long line (mirrorSkipped) is written at its first two
+// positions at `at`.
 template <int steps>
 MISTVALE_STEPS_INLINE bool advance(const WritePositions& at, const WritePositions& next)
 {
-    auto longBelow = [](int line) {
-        return mirrorSkipped(line) ? static_cast<int>(guarded::slotOffset(line, guarded::kGuardSlots)) : 0;
-    };
-    __m128i longOnGuard = _mm_setzero_si128();
-    auto offsets = [](int slot, int line) { return static_cast<int>(guarded::slotOffset(line, slot)); };
-    auto bytes = [](int line) { return static_cast<int>(lineLength[line] * kSlotBytes); };
+    typedef std::int32_t Lanes __attribute__((vector_size(kPositionLanes * sizeof(std::int32_t))));
+    Lanes longOnGuard{};
 #pragma GCC unroll 4
-    for (int q = 0; q < kLineCount; q += 4) {
-        const __m128i last =
-            _mm_setr_epi32(offsets(lineLength[q] - 1, q), offsets(lineLength[q + 1] - 1, q + 1),
-                           offsets(lineLength[q + 2] - 1, q + 2), offsets(lineLength[q + 3] - 1, q + 3));
-        const __m128i guardedBelow =
-            _mm_setr_epi32(offsets(guarded::kGuardSlots, q), offsets(guarded::kGuardSlots, q + 1),
-                           offsets(guarded::kGuardSlots, q + 2), offsets(guarded::kGuardSlots, q + 3));
-        const __m128i lengths = _mm_setr_epi32(bytes(q), bytes(q + 1), bytes(q + 2), bytes(q + 3));
-        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.slot + q));
-        longOnGuard = _mm_or_si128(
-            longOnGuard,
-            _mm_cmpgt_epi32(_mm_setr_epi32(longBelow(q), longBelow(q + 1), longBelow(q + 2), longBelow(q + 3)), now));
-        __m128i slot = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
-        slot = _mm_sub_epi32(slot, _mm_and_si128(_mm_cmpgt_epi32(slot, last), lengths));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(next.slot + q), slot);
-        const __m128i mirror = _mm_add_epi32(slot, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, slot), lengths));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(next.mirror + q), mirror);
+    for (int q = 0; q < kLineCount; q += kPositionLanes) {
+        Lanes now, last, guardedBelow, lengths, longBelow;
+        std::memcpy(&now, at.slot + q, sizeof now);
+        std::memcpy(&last, kAdvance.last + q, sizeof last);
+        std::memcpy(&guardedBelow, kAdvance.guardedBelow + q, sizeof guardedBelow);
+        std::memcpy(&lengths, kAdvance.lengths + q, sizeof lengths);
+        std::memcpy(&longBelow, kAdvance.longBelow + q, sizeof longBelow);
+        longOnGuard |= longBelow > now;
+        Lanes slot = now + static_cast<std::int32_t>(steps * kSlotBytes);
+        slot -= (slot > last) & lengths;
+        std::memcpy(next.slot + q, &slot, sizeof slot);
+        const Lanes mirror = slot + ((guardedBelow > slot) & lengths);
+        std::memcpy(next.mirror + q, &mirror, sizeof mirror);
     }
-    return !_mm_testz_si128(longOnGuard, longOnGuard);
+    if constexpr (sizeof(Lanes) == sizeof(__m256i))
+        return !_mm256_testz_si256(reinterpret_cast<__m256i>(longOnGuard), reinterpret_cast<__m256i>(longOnGuard));
+    else
+        return !_mm_testz_si128(reinterpret_cast<__m128i>(longOnGuard), reinterpret_cast<__m128i>(longOnGuard));
 }
 
 // The clamp and polynomial of saturate (tail_shaping.h), for four lanes.
