@@ -108,6 +108,9 @@ constexpr bool heldInRegisters(int line)
 
 struct ShortLines {
     Quad beforeLast[2][2], last[2][2];  // [region][B, H]: what the last pairs wrote
+    // With them, the last pair's feedback vectors (both steps'), whose second step's the next
+    // pair's first step takes: held as the lines are, and stored after the last pair.
+    Quad rowFeedback[4], columnFeedback[4];
 };
 
 constexpr int heldIndex(int line)
@@ -136,6 +139,10 @@ MISTVALE_STEPS_INLINE ShortLines loadHeld(const ReverbNetwork& n)
 {
     ShortLines held{};
     if constexpr (kHoldShortLines) {
+        for (int k = 0; k < 4; ++k) {
+            held.rowFeedback[k] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(n.rowFeedback[k]));
+            held.columnFeedback[k] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(n.columnFeedback[k]));
+        }
         for (int region = 0; region < 2; ++region) {
             const char* cells = n.cellBase() + region * guarded::kColumnRegion;
             for (const int line : {int(Line::B), int(Line::H)}) {
@@ -157,6 +164,10 @@ MISTVALE_STEPS_INLINE ShortLines loadHeld(const ReverbNetwork& n)
 MISTVALE_STEPS_INLINE void storeHeld(ReverbNetwork& n, const ShortLines& held)
 {
     if constexpr (kHoldShortLines) {
+        for (int k = 0; k < 4; ++k) {
+            storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(held.rowFeedback[k], 1));
+            storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(held.columnFeedback[k], 1));
+        }
         for (int region = 0; region < 2; ++region) {
             char* cells = n.cellBase() + region * guarded::kColumnRegion;
             for (const int line : {int(Line::B), int(Line::H)}) {
@@ -315,12 +326,18 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
     const Quad in = loadQuad(reinterpret_cast<const char*>(points));
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const Quad rowBefore =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))),
-                                 _mm256_castpd256_pd128(row[k]), 1);
-        const Quad columnBefore =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
-                                 _mm256_castpd256_pd128(column[k]), 1);
+        Quad rowBefore, columnBefore;
+        if constexpr (kHoldShortLines) {
+            rowBefore = _mm256_permute2f128_pd(held.rowFeedback[k], row[k], 0x21);
+            columnBefore = _mm256_permute2f128_pd(held.columnFeedback[k], column[k], 0x21);
+        } else {
+            rowBefore =
+                _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))),
+                                     _mm256_castpd256_pd128(row[k]), 1);
+            columnBefore = _mm256_insertf128_pd(
+                _mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
+                _mm256_castpd256_pd128(column[k]), 1);
+        }
         const int rowLine = detail::rowTraversal[0][k], columnLine = detail::columnTraversal[0][k];
         const Quad rowInput = _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in;
         const Quad columnInput = _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in;
@@ -332,8 +349,13 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
             heldWrite(held, 1, columnLine, columnInput);
         else
             write<kLongLinesClear>(cells + guarded::kColumnRegion, at, columnLine, columnInput);
-        storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
-        storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
+        if constexpr (kHoldShortLines) {
+            held.rowFeedback[k] = row[k];
+            held.columnFeedback[k] = column[k];
+        } else {
+            storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
+            storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
+        }
     }
 
     // shapeTail for both steps: (rowOutL, colOutR) and (colOutL, rowOutR), weighted.
