@@ -18,6 +18,8 @@ namespace avx512 {
 constexpr bool kHoldShortLines = true;
 // Lines per integer vector in the positions' advance (paired_steps.h): its AVX2 forms hold eight.
 constexpr int kPositionLanes = 8;
+// The feedback vectors across the pairs likewise (paired_steps.h).
+constexpr bool kHoldFeedback = true;
 
 #include "dsp/network/paired_steps.h"
 

@@ -17,6 +17,8 @@ namespace avx {
 constexpr bool kHoldShortLines = false;
 // Lines per integer vector in the positions' advance (paired_steps.h): AVX's integer vectors hold four.
 constexpr int kPositionLanes = 4;
+// The feedback vectors across the pairs likewise (paired_steps.h): no gain on AVX.
+constexpr bool kHoldFeedback = false;
 
 #include "dsp/network/paired_steps.h"
 

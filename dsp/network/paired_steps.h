@@ -10,8 +10,8 @@
 //
 // The body of the AVX and the AVX-512 units (avx_steps.cpp, avx512_steps.cpp), each of which
 // includes it inside its own namespace, with MISTVALE_STEPS and MISTVALE_STEPS_INLINE as its
-// target's marks, Quad as its four-lane type, kHoldShortLines (see ShortLines) and
-// kPositionLanes (see advance) set: the same source, compiled once
+// target's marks, Quad as its four-lane type, kHoldShortLines and kHoldFeedback (see
+// ShortLines) and kPositionLanes (see advance) set: the same source, compiled once
 // for AVX's 16 vector registers and once for AVX-512VL's 32. It includes nothing itself; its unit includes what it
 // needs first.
 
@@ -108,8 +108,8 @@ constexpr bool heldInRegisters(int line)
 
 struct ShortLines {
     Quad beforeLast[2][2], last[2][2];  // [region][B, H]: what the last pairs wrote
-    // With them, the last pair's feedback vectors (both steps'), whose second step's the next
-    // pair's first step takes: held as the lines are, and stored after the last pair.
+    // With them (kHoldFeedback), the last pair's feedback vectors (both steps'), whose second
+    // step's the next pair's first step takes: held as the lines are, stored after the last pair.
     Quad rowFeedback[4], columnFeedback[4];
 };
 
@@ -138,11 +138,13 @@ MISTVALE_STEPS_INLINE void heldWrite(ShortLines& held, int region, int line, Qua
 MISTVALE_STEPS_INLINE ShortLines loadHeld(const ReverbNetwork& n)
 {
     ShortLines held{};
-    if constexpr (kHoldShortLines) {
+    if constexpr (kHoldFeedback) {
         for (int k = 0; k < 4; ++k) {
             held.rowFeedback[k] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(n.rowFeedback[k]));
             held.columnFeedback[k] = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(n.columnFeedback[k]));
         }
+    }
+    if constexpr (kHoldShortLines) {
         for (int region = 0; region < 2; ++region) {
             const char* cells = n.cellBase() + region * guarded::kColumnRegion;
             for (const int line : {int(Line::B), int(Line::H)}) {
@@ -163,11 +165,13 @@ MISTVALE_STEPS_INLINE ShortLines loadHeld(const ReverbNetwork& n)
 // last at the coming write position p (and its mirror), the last at p + 2.
 MISTVALE_STEPS_INLINE void storeHeld(ReverbNetwork& n, const ShortLines& held)
 {
-    if constexpr (kHoldShortLines) {
+    if constexpr (kHoldFeedback) {
         for (int k = 0; k < 4; ++k) {
             storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(held.rowFeedback[k], 1));
             storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(held.columnFeedback[k], 1));
         }
+    }
+    if constexpr (kHoldShortLines) {
         for (int region = 0; region < 2; ++region) {
             char* cells = n.cellBase() + region * guarded::kColumnRegion;
             for (const int line : {int(Line::B), int(Line::H)}) {
@@ -327,7 +331,7 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         Quad rowBefore, columnBefore;
-        if constexpr (kHoldShortLines) {
+        if constexpr (kHoldFeedback) {
             rowBefore = _mm256_permute2f128_pd(held.rowFeedback[k], row[k], 0x21);
             columnBefore = _mm256_permute2f128_pd(held.columnFeedback[k], column[k], 0x21);
         } else {
@@ -349,7 +353,7 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
             heldWrite(held, 1, columnLine, columnInput);
         else
             write<kLongLinesClear>(cells + guarded::kColumnRegion, at, columnLine, columnInput);
-        if constexpr (kHoldShortLines) {
+        if constexpr (kHoldFeedback) {
             held.rowFeedback[k] = row[k];
             held.columnFeedback[k] = column[k];
         } else {
