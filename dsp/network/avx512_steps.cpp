@@ -14,12 +14,12 @@
 
 namespace avx512 {
 
-// The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): AVX-512VL's 32 registers hold them.
+// The choices of paired_steps.h for AVX-512VL's 32 vector registers: the two lines of length 4 and
+// the feedback vectors held across a chunk's pairs, and eight lines' positions advanced at a time
+// by its AVX2 forms.
 constexpr bool kHoldShortLines = true;
-// Lines per integer vector in the positions' advance (paired_steps.h): its AVX2 forms hold eight.
-constexpr int kPositionLanes = 8;
-// The feedback vectors across the pairs likewise (paired_steps.h).
 constexpr bool kHoldFeedback = true;
+constexpr int kPositionLanes = 8;
 
 #include "dsp/network/paired_steps.h"
 

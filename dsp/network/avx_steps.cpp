@@ -13,12 +13,12 @@
 
 namespace avx {
 
-// The two lines of length 4 in registers across a chunk's pairs (paired_steps.h): too many for AVX's 16 registers.
+// The choices of paired_steps.h for AVX's 16 vector registers: the two lines of length 4 and the
+// feedback vectors stay in memory across a chunk's pairs (held, they spill and gain nothing), and
+// its integer vectors advance four lines' positions at a time.
 constexpr bool kHoldShortLines = false;
-// Lines per integer vector in the positions' advance (paired_steps.h): AVX's integer vectors hold four.
-constexpr int kPositionLanes = 4;
-// The feedback vectors across the pairs likewise (paired_steps.h): no gain on AVX.
 constexpr bool kHoldFeedback = false;
+constexpr int kPositionLanes = 4;
 
 #include "dsp/network/paired_steps.h"
 
