@@ -269,10 +269,25 @@ constexpr AdvanceTables kAdvance = advanceTables();
 // the mirror with it, into `next`; kPositionLanes lines per integer vector (four on AVX, eight on
 // AVX-512 in its AVX2 forms). True when a long line (mirrorSkipped) is written at its first two
 // positions at `at`.
+typedef std::int32_t FourLines __attribute__((vector_size(16)));
+typedef std::int32_t EightLines __attribute__((vector_size(32)));
+
+MISTVALE_STEPS_INLINE bool anyLaneSet(FourLines v)
+{
+    const __m128i bits = reinterpret_cast<__m128i>(v);
+    return !_mm_testz_si128(bits, bits);
+}
+
+MISTVALE_STEPS_INLINE bool anyLaneSet(EightLines v)
+{
+    const __m256i bits = reinterpret_cast<__m256i>(v);
+    return !_mm256_testz_si256(bits, bits);
+}
+
 template <int steps>
 MISTVALE_STEPS_INLINE bool advance(const WritePositions& at, const WritePositions& next)
 {
-    typedef std::int32_t Lanes __attribute__((vector_size(kPositionLanes * sizeof(std::int32_t))));
+    using Lanes = std::conditional_t<kPositionLanes == 8, EightLines, FourLines>;
     Lanes longOnGuard{};
 #pragma GCC unroll 4
     for (int q = 0; q < kLineCount; q += kPositionLanes) {
@@ -289,10 +304,7 @@ MISTVALE_STEPS_INLINE bool advance(const WritePositions& at, const WritePosition
         const Lanes mirror = slot + ((guardedBelow > slot) & lengths);
         std::memcpy(next.mirror + q, &mirror, sizeof mirror);
     }
-    if constexpr (sizeof(Lanes) == sizeof(__m256i))
-        return !_mm256_testz_si256(reinterpret_cast<__m256i>(longOnGuard), reinterpret_cast<__m256i>(longOnGuard));
-    else
-        return !_mm_testz_si128(reinterpret_cast<__m128i>(longOnGuard), reinterpret_cast<__m128i>(longOnGuard));
+    return anyLaneSet(longOnGuard);
 }
 
 // The clamp and polynomial of saturate (tail_shaping.h), for four lanes.
