@@ -113,13 +113,12 @@ for path in usr/lib/vst/mistvale.so usr/lib/vst3/mistvale.vst3/Contents/x86_64-l
     [ -f "$tree/$path" ] || fail "cmake --install put no $path"
 done
 docs=$tree/usr/share/doc/mistvale
-mkdir -p "$docs" "$tree/usr/share/lintian/overrides"
+mkdir -p "$docs"
 {
     sed -n '1,/^@LICENSE@$/p' "$root/packaging/debian/copyright" | sed '$d'
     sed -n '/^Permission/,$p' "$root/LICENSE" | sed 's/^$/./; s/^/ /'
     sed -n '/^@LICENSE@$/,$p' "$root/packaging/debian/copyright" | sed '1d'
 } >"$docs/copyright"
-cp "$root/packaging/debian/lintian-overrides" "$tree/usr/share/lintian/overrides/mistvale"
 
 # The Debian changelog, from CHANGELOG.md: each "## VERSION (DATE)" and its list, each item
 # wrapped to Debian's width.

@@ -289,8 +289,8 @@ linux_archive)
     [ "$status" = 2 ] || fail "an unknown option gave exit status $status, not 2"
     ;;
 deb_contents)
-    # Every file at its path: what `cmake --install` installs into /usr, the documents, the
-    # lintian overrides, and nothing else; the control fields; the sums; the changelog; the tool
+    # Every file at its path: what `cmake --install` installs into /usr, the documents, and
+    # nothing else; the control fields; the sums; the changelog; the tool
     # finding the package's own plug-in.
     unpack_package
     unpacked=$scratch/unpacked
@@ -300,7 +300,7 @@ deb_contents)
         usr/lib/clap/mistvale.clap $(sed 's|[^ ]*|usr/lib/lv2/&|g' <<<"$lv2_bundle") usr/bin/mistvale-render
         $(sed 's|^|usr/share/mistvale/presets/|' <<<"$presets")
         $(cd "$scratch/cmake-install" && find . -type f | sed 's|^\./||')
-        usr/share/doc/mistvale/copyright usr/share/doc/mistvale/changelog.gz usr/share/lintian/overrides/mistvale"
+        usr/share/doc/mistvale/copyright usr/share/doc/mistvale/changelog.gz"
     same_paths "the package" "$(sorted <<<"$expected" | uniq)" "$(cd "$unpacked" && find . -type f | sed 's|^\./||')"
 
     control=$scratch/control/control
@@ -357,10 +357,12 @@ deb_lv2info)
     [ "$(grep -c '^[[:space:]]*Port [0-9]*:' <<<"$output")" = 9 ] || fail "lv2info shows not nine ports"
     ;;
 deb_lintian)
-    # Debian's package checker: no error. Its warnings are shown; each one kept is explained in
-    # the package's overrides, or in the release notes.
-    lintian --fail-on error --display-info --show-overrides "$package" 2>&1 | grep -v 'running with root privileges' || true
-    lintian --fail-on error "$package" >/dev/null 2>&1 || fail "lintian reports an error"
+    # Debian's package checker: no error. Its warnings and notes are shown (no-manual-page, for
+    # mistvale-render, until the tool's build makes its manual page).
+    status=0
+    output=$(lintian --fail-on error --display-info "$package" 2>&1) || status=$?
+    grep -v 'running with root privileges' <<<"$output" || true
+    [ "$status" = 0 ] || fail "lintian reports an error"
     ;;
 windows_zip)
     # Its contents: both kinds of each plug-in, the one VST3 bundle with both modules, the
