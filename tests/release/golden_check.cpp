@@ -136,15 +136,15 @@ private:
         ClapEventList settings, none;
         for (int i = 0; i < kParameterCount; ++i)
             settings.addParamValue(0, static_cast<clap_id>(i), g.parameters[static_cast<std::size_t>(i)]);
-        return inGoldenBlocks(goldenInput<Sample>(g.signal), out,
-                              [&](Sample** inputs, Sample** outputs, std::uint32_t frames, bool first) {
-                                  if (instance->process<Sample>(inputs, outputs, frames,
-                                                                (first ? settings : none).list()) ==
-                                      CLAP_PROCESS_CONTINUE)
-                                      return true;
-                                  error = "process failed";
-                                  return false;
-                              });
+        return inGoldenBlocks(
+            goldenInput<Sample>(g.signal), out,
+            [&](Sample** inputs, Sample** outputs, std::uint32_t frames, bool first) {
+                if (instance->process<Sample>(inputs, outputs, frames, (first ? settings : none).list()) ==
+                    CLAP_PROCESS_CONTINUE)
+                    return true;
+                error = "process failed";
+                return false;
+            });
     }
     std::unique_ptr<ClapModule> module;
 };

@@ -14,8 +14,8 @@ bool pinNoiseSeeds(std::string& error)
     std::srand(kSeedOfTheGoldenDraws);
     const int left = std::rand(), right = std::rand();
     if (left != kGoldenDrawL || right != kGoldenDrawR) {
-        error = "this C runtime's rand() is not msvcrt's: srand(" + std::to_string(kSeedOfTheGoldenDraws) +
-                ") draws " + std::to_string(left) + " and " + std::to_string(right);
+        error = "this C runtime's rand() is not msvcrt's: srand(" + std::to_string(kSeedOfTheGoldenDraws) + ") draws " +
+                std::to_string(left) + " and " + std::to_string(right);
         return false;
     }
     std::srand(kSeedOfTheGoldenDraws);
