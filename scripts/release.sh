@@ -174,7 +174,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@
     "$root/packaging/debian/control" >"$tree/DEBIAN/control"
 (cd "$tree" && find usr -type f | sort | xargs md5sum) >"$tree/DEBIAN/md5sums"
 settle "$tree" usr/bin/mistvale-render
-dpkg-deb --root-owner-group -Zxz --build "$tree" "$dist/$package" >/dev/null
+dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$tree" "$dist/$package" >/dev/null  # one thread: the same bytes on any machine
 
 # The Linux archive: the package's plug-in files, as they are, in a folder per format.
 log "Linux archive"
