@@ -36,7 +36,7 @@ if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
 fi
 work=$root/build-release
 stage=$work/stage
-dist=$root/dist
+dist=$work/dist  # moved to dist/ once complete: a failed run leaves the last release as it was
 start=$SECONDS
 
 maintainer=$(sed -n 's/^Maintainer: //p' "$root/packaging/debian/control")
@@ -248,5 +248,7 @@ done
 
 (cd "$dist" && sha256sum "$tarball" "$zipfile" "$installer" "$package" >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist"/*
+rm -rf "$root/dist"
+mv "$dist" "$root/dist"
 log "dist/ in $((SECONDS - start)) s:"
-(cd "$dist" && ls -l --time-style=+ "$tarball" "$zipfile" "$installer" "$package" SHA256SUMS | awk '{ print "   ", $5, $NF }')
+(cd "$root/dist" && ls -l --time-style=+ "$tarball" "$zipfile" "$installer" "$package" SHA256SUMS | awk '{ print "   ", $5, $NF }')
