@@ -122,7 +122,9 @@ TEST(ClapPresetLoad, EachFactoryPresetLoadsAsDiscoveryFoundIt)
             mistvaleClap();
             reseedRuntime(61);
             auto instance = newClapInstance(host);
-            if (active) ASSERT_TRUE(instance->start(44100));
+            if (active) {
+                ASSERT_TRUE(instance->start(44100));
+            }
             const auto* load = instance->extension<clap_plugin_preset_load>(CLAP_EXT_PRESET_LOAD);
             ASSERT_NE(load, nullptr);
             ASSERT_TRUE(
@@ -137,7 +139,9 @@ TEST(ClapPresetLoad, EachFactoryPresetLoadsAsDiscoveryFoundIt)
             EXPECT_EQ(host.presetsLoaded.valueRescansBefore, 0);
             EXPECT_EQ(host.valueRescans.load(), 1);
             EXPECT_EQ(host.presetErrors.calls, 0);
-            if (!active) ASSERT_TRUE(instance->start(44100));
+            if (!active) {
+                ASSERT_TRUE(instance->start(44100));
+            }
             EXPECT_TRUE(sameBits(runClap(*instance, in), runVst(61, 44100, preset.values, in)));
         }
     }
