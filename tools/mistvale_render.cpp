@@ -5,17 +5,17 @@
 #include "host/hosted_effect.h"
 #include "presets/factory_presets.h"
 #include "product/identity.h"
-#include "tools/audio_file.h"
 #include "tools/closest_match.h"
 #include "tools/console.h"
-#include "tools/containers.h"
 #include "tools/failure.h"
 #include "tools/plugin_lookup.h"
-#include "tools/preset_file.h"
 #include "tools/progress.h"
+#include "tools/render/audio_file.h"
+#include "tools/render/containers.h"
+#include "tools/render/preset_file.h"
+#include "tools/render/safe_output.h"
+#include "tools/render/test_signals.h"
 #include "tools/render_job.h"
-#include "tools/safe_output.h"
-#include "tools/test_signals.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

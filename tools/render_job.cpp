@@ -1,12 +1,12 @@
 #include "tools/render_job.h"
 
-#include "tools/audio_file.h"
+#include "tools/analysis/decay_plot.h"
+#include "tools/analysis/decay_report.h"
 #include "tools/console.h"
-#include "tools/decay_plot.h"
-#include "tools/decay_report.h"
 #include "tools/failure.h"
-#include "tools/safe_output.h"
-#include "tools/test_signals.h"
+#include "tools/render/audio_file.h"
+#include "tools/render/safe_output.h"
+#include "tools/render/test_signals.h"
 
 #include <cerrno>
 #include <cmath>

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "host/hosted_effect.h"
-#include "tools/containers.h"
 #include "tools/progress.h"
-#include "tools/render_loop.h"
+#include "tools/render/containers.h"
+#include "tools/render/render_loop.h"
 
 #include <memory>
 #include <optional>

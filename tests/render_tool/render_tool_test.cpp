@@ -2,9 +2,9 @@
 // for sample with what the same settings give through our host directly. The child is a fresh
 // process, so its one instance takes the C runtime's first draws, as after srand(1).
 #include "tests/render_tool/tool_harness.h"
-#include "tools/decay_analysis.h"
-#include "tools/decay_plot.h"
-#include "tools/render_loop.h"
+#include "tools/analysis/decay_analysis.h"
+#include "tools/analysis/decay_plot.h"
+#include "tools/render/render_loop.h"
 
 #include "dsp/parameters.h"
 

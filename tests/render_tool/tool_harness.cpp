@@ -1,6 +1,6 @@
 #include "tests/render_tool/tool_harness.h"
 
-#include "tools/render_loop.h"
+#include "tools/render/render_loop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "tools/audio_file.h"
+#include "tools/render/audio_file.h"
 
-#include "tools/declared_length.h"
-#include "tools/header_time_stamps.h"
+#include "tools/render/declared_length.h"
+#include "tools/render/header_time_stamps.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "tools/decay_plot.h"
+#include "tools/analysis/decay_plot.h"
 
-#include "tools/safe_output.h"
+#include "tools/render/safe_output.h"
 
 #include <algorithm>
 #include <cerrno>

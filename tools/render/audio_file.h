@@ -3,7 +3,7 @@
 // standard input; written in one of the containers of containers.h.
 #pragma once
 
-#include "tools/containers.h"
+#include "tools/render/containers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/declared_length.h"
+#include "tools/render/declared_length.h"
 
 #include <cstring>
 #include <unistd.h>

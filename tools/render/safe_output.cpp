@@ -1,4 +1,4 @@
-#include "tools/safe_output.h"
+#include "tools/render/safe_output.h"
 
 #include <cerrno>
 #include <climits>

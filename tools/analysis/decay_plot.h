@@ -2,7 +2,7 @@
 // each channel, and both energy decay curves with their fitted T30 lines.
 #pragma once
 
-#include "tools/decay_report.h"
+#include "tools/analysis/decay_report.h"
 
 #include <string>
 #include <vector>

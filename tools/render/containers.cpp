@@ -1,4 +1,4 @@
-#include "tools/containers.h"
+#include "tools/render/containers.h"
 
 #include <algorithm>
 #include <cctype>
