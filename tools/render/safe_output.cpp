@@ -120,6 +120,11 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::string& target, std:
         error = target + ": is a folder";
         return nullptr;
     }
+    // Only a regular file is ever replaced (streams and devices are written into, elsewhere).
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = target + ": is not a regular file, and is never replaced by one";
+        return nullptr;
+    }
     removeLeftovers(folder, nameOf(destination));
 
     std::unique_ptr<PendingFile> file(new PendingFile);
@@ -185,6 +190,12 @@ bool PendingFile::commit(std::string& error)
         }
     }
     std::lock_guard<std::mutex> lock(registryLock);
+    // What took the output's place meanwhile, if not a regular file, stays as it is.
+    struct stat existing {};
+    if (lstat(final.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error = final + " is no longer a regular file: left it as it is";
+        return false;
+    }
     if (std::rename(temporary.c_str(), final.c_str()) != 0) {
         error = "cannot rename the finished output onto " + final + ": " + std::strerror(errno);
         return false;
