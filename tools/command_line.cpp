@@ -1,8 +1,8 @@
 #include "tools/command_line.h"
 
-#include "host/hosted_effect.h"
 #include "tools/closest_match.h"
 #include "tools/failure.h"
+#include "tools/preset_choice.h"
 #include "tools/render/audio_file.h"
 #include "tools/render/containers.h"
 #include "tools/render/stream_names.h"
@@ -58,9 +58,6 @@ Examples:
       a preset named "long", as hosts save them
   mistvale-render --list-presets
       the factory presets)";
-
-// A VST 2.4 program name's most characters.
-constexpr std::size_t kProgramNameLength = 24;
 
 // The option a mistyped one is nearest to, for CLI11's complaint about arguments it did not expect.
 std::string unknownOption(const CLI::App& app, int argc, char** argv)

@@ -98,16 +98,10 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
     if (!target) fail(error);
     const int fd = target->descriptor(error);
     if (fd < 0) fail(error);
-    bool written = true;
-    for (std::size_t at = 0; at < bytes.size() && written;) {
-        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) at += static_cast<std::size_t>(n);
-    }
+    const bool all = writeAll(fd, bytes.data(), bytes.size());
     const int reason = errno;
-    if (close(fd) != 0 && written) written = false;
-    if (!written) fail("cannot write " + target->name() + ": " + std::strerror(reason ? reason : errno));
+    const bool closed = close(fd) == 0;
+    if (!all || !closed) fail("cannot write " + target->name() + ": " + std::strerror(all ? errno : reason));
     if (!target->finish(error)) fail(error);
 }
 

@@ -4,6 +4,7 @@
 #include "tools/closest_match.h"
 #include "tools/failure.h"
 #include "tools/render/preset_file.h"
+#include "tools/render/utf8_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr std::size_t kProgramNameLength = 24;
 
 // A value with a slash or ending in .fxp is a file, anything else a factory preset's name.
 bool namesPresetFile(const std::string& value)
@@ -76,15 +75,6 @@ void loadPresetFile(const std::string& path, HostedEffect& probe, RenderPlan& pl
     plan.programName = preset.programName;
 }
 
-// `text` cut to at most `limit` bytes, not inside a UTF-8 character.
-std::string cutName(const std::string& text, std::size_t limit)
-{
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 }  // namespace
 
 std::vector<std::string> presetFolders()
@@ -133,7 +123,7 @@ std::string savedPresetName(const std::string& path, const std::optional<std::st
     std::string name = path.substr(path.find_last_of('/') + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return cutName(name, kProgramNameLength);
+    return cutText(name, kProgramNameLength);
 }
 
 void listPresets()

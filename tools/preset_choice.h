@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// A VST 2.4 program name's most characters.
+constexpr std::size_t kProgramNameLength = 24;
+
 // The installed presets folders, in the order they are searched: ~/.local/share/mistvale/presets
 // (when HOME is set), /usr/local/share/mistvale/presets, /usr/share/mistvale/presets.
 std::vector<std::string> presetFolders();

@@ -35,18 +35,6 @@ private:
     AudioReader& reader;
 };
 
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t at = 0; at < size;) {
-        const ssize_t n = write(fd, bytes + at, size - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The render of a normalized output, as doubles in a scratch file until its peak is known.
 class ScratchAudio {
 public:

@@ -2,6 +2,7 @@
 
 #include "tools/render/declared_length.h"
 #include "tools/render/header_time_stamps.h"
+#include "tools/render/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,16 +56,6 @@ bool placeholderLength(const SF_INFO& info)
     const bool sizes64 = major == SF_FORMAT_RF64 || major == SF_FORMAT_W64 || major == SF_FORMAT_CAF;
     const int bytes = sampleBytes(info.format);
     return !sizes64 && bytes && placeholderSize(frames * static_cast<std::uint64_t>(bytes * info.channels));
-}
-
-// Text from the start of a string to at most `limit` bytes, not cutting a UTF-8 character.
-std::string cut(const char* text, std::size_t limit)
-{
-    std::string s = text;
-    if (s.size() <= limit) return s;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    return s.substr(0, end);
 }
 
 }  // namespace
@@ -144,7 +135,7 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
     reader->promised = regular ? std::max(declared, reader->frameCount) : 0;
     for (const int id : kCarriedStrings)
         if (const char* text = sf_get_string(file, id); text && *text)
-            reader->strings.emplace_back(id, cut(text, kLongestString));
+            reader->strings.emplace_back(id, cutText(text, kLongestString));
     return reader;
 }
 

@@ -41,6 +41,12 @@ private:
     bool committed = false;
 };
 
+// The folder of `path` ("." for a bare name).
+std::string folderOf(const std::string& path);
+
+// All of `size` bytes into `fd`, through interrupted and partial writes; false with errno set.
+bool writeAll(int fd, const void* data, std::size_t size);
+
 // The file a write to `path` lands on: `path` itself, or where its symbolic links lead (also to
 // a file that does not exist yet).
 std::string throughLinks(const std::string& path);

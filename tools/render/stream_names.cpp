@@ -1,5 +1,7 @@
 #include "tools/render/stream_names.h"
 
+#include "tools/render/safe_output.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -31,12 +33,6 @@ int descriptorNamed(const std::string& path)
         if (n >= 0) return n;
     }
     return -1;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
