@@ -6,7 +6,8 @@
 // interleaved round by round (see interleaved_timer.h), and the results are reported as ratios.
 //
 //   mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]
-//                  [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]
+//                  [--avx-plugin PATH] [--baseline-sse2 PATH] [--vst3 BUNDLE] [--clap PATH] [--peer PATH]...
+//                  [--no-peers] [--baseline PATH] [--list]
 //                  [--profile ID SECONDS] [--summary PATH]
 //
 // --seconds is the audio timed per contender per round, --warmup the audio run untimed before
@@ -15,7 +16,10 @@
 // revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
 // costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
 // for bench/run.sh to put into bench/README.md.
-// --clap is the CLAP build timed beside the VST 2.4 plug-in.
+// --clap is the CLAP build timed beside the VST 2.4 plug-in. --avx-plugin is the plug-in's build on
+// the AVX path at most (mistvale-avx), timed at the defaults, in 32-frame blocks and as 16
+// instances in turn, where the plug-in itself runs AVX-512; --baseline-sse2 is the SSE2 build of
+// the --baseline revision, timed beside this one's.
 
 #include "bench/bench_host.h"
 #include "bench/clap_contender.h"
@@ -46,6 +50,9 @@
 #endif
 #ifndef MISTVALE_SSE2_PLUGIN_PATH
 #define MISTVALE_SSE2_PLUGIN_PATH "mistvale-sse2.so"
+#endif
+#ifndef MISTVALE_AVX_PLUGIN_PATH
+#define MISTVALE_AVX_PLUGIN_PATH "mistvale-avx.so"
 #endif
 #ifndef MISTVALE_VST3_PATH
 #define MISTVALE_VST3_PATH "mistvale.vst3"
@@ -187,6 +194,7 @@ struct Options {
     double warmup = 2.0;
     std::string plugin = MISTVALE_PLUGIN_PATH;
     std::string sse2Plugin = MISTVALE_SSE2_PLUGIN_PATH;  // empty: not timed
+    std::string avxPlugin = MISTVALE_AVX_PLUGIN_PATH;    // timed where the plug-in runs AVX-512
     std::string vst3 = MISTVALE_VST3_PATH;
     std::string clap = MISTVALE_CLAP_PATH;
     std::vector<std::string> peers;
@@ -197,6 +205,7 @@ struct Options {
     double profileSeconds = 0.0;
     std::string summary;
     std::string baseline;
+    std::string baselineSse2;
 };
 
 [[noreturn]] void usage()
@@ -204,6 +213,7 @@ struct Options {
     std::fprintf(
         stderr,
         "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]\n"
+        "                      [--avx-plugin PATH] [--baseline-sse2 PATH]\n"
         "                      [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]\n"
         "                      [--profile ID SECONDS] [--summary PATH]\n");
     std::exit(2);
@@ -228,6 +238,10 @@ Options parseOptions(int argc, char** argv)
             o.plugin = value();
         else if (a == "--sse2-plugin")
             o.sse2Plugin = value();
+        else if (a == "--avx-plugin")
+            o.avxPlugin = value();
+        else if (a == "--baseline-sse2")
+            o.baselineSse2 = value();
         else if (a == "--vst3")
             o.vst3 = value();
         else if (a == "--clap")
@@ -332,6 +346,46 @@ BlockSpread blockSpread(Block& block, int blocks, int passes)
     return {q.median, *std::max_element(fastest.begin(), fastest.end())};
 }
 
+// The Dragonfly Plate among the peers, or empty.
+std::string platePeer(const std::vector<std::string>& peers)
+{
+    for (const std::string& path : peers)
+        if (std::filesystem::path(path).filename().string().find("Plate") != std::string::npos) return path;
+    return {};
+}
+
+// Instances of one plug-in file, each with its own buffers, processed one after the other, a
+// 512-frame block each: a host's tracks, every one with its own reverb.
+class InstancesInTurn {
+public:
+    static constexpr int kInstances = 16;
+
+    static std::unique_ptr<InstancesInTurn> open(const std::string& path, const NoiseInput& input, std::string* error)
+    {
+        auto group = std::unique_ptr<InstancesInTurn>(new InstancesInTurn);
+        for (int i = 0; i < kInstances; ++i) {
+            group->plugins.push_back(BenchPlugin::open(path, error));
+            if (!group->plugins.back()) return nullptr;
+            group->plugins.back()->startProcessing();
+            group->blocks.push_back(std::make_unique<HostedBlock<float>>(*group->plugins.back(), input));
+        }
+        return group;
+    }
+
+    void process()
+    {
+        for (auto& block : blocks) block->process();
+    }
+
+    double outputRms() const { return blocks.front()->outputRms(); }
+    int framesPerCall() const { return kInstances * blocks.front()->framesPerCall(); }
+
+private:
+    InstancesInTurn() = default;
+    std::vector<std::unique_ptr<BenchPlugin>> plugins;
+    std::vector<std::unique_ptr<HostedBlock<float>>> blocks;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -407,6 +461,14 @@ int main(int argc, char** argv)
         Variant& v = sse2Variant("derez-0.00", "float, Derez 0.00");
         v.parameter = kDerezIndex;
         v.value = 0.0f;
+    }
+    // The AVX path through its own build, where the plug-in itself takes the AVX-512 path.
+    const bool avxBuild = !options.avxPlugin.empty() && fastestPath() == EnginePath::avx512;
+    if (avxBuild) {
+        variant("avx-float", "AVX path, float").file = &options.avxPlugin;
+        Variant& v = variant("avx-block-32", "AVX path, float, 32-frame blocks");
+        v.file = &options.avxPlugin;
+        v.block = 32;
     }
     std::string error;
     for (Variant& v : variants) {
@@ -506,9 +568,42 @@ int main(int argc, char** argv)
     for (std::size_t p = 0; p < peers.size(); ++p)
         addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
 
+    // Dragonfly Plate, the nearest peer, in 32-frame blocks and as 16 instances in turn beside
+    // Mistvale's (each instance a 512-frame block of its own, as a host's tracks take them), so
+    // that the caches hold 16 states instead of one.
+    const std::string platePath = platePeer(options.peers);
+    std::unique_ptr<BenchPlugin> plateSmallBlocks;
+    if (!platePath.empty() && (plateSmallBlocks = BenchPlugin::open(platePath, &error))) {
+        plateSmallBlocks->startProcessing();
+        addHosted("plate-block-32", "Dragonfly Plate, float, 32-frame blocks", *plateSmallBlocks, input, false, 32);
+    }
+    std::vector<std::unique_ptr<InstancesInTurn>> groups;
+    auto addGroup = [&](const std::string& id, const std::string& name, const std::string& file) {
+        groups.push_back(InstancesInTurn::open(file, input, &error));
+        if (!groups.back()) {
+            std::fprintf(stderr, "cannot open 16 instances of %s: %s\n", file.c_str(), error.c_str());
+            std::exit(1);
+        }
+        InstancesInTurn* g = groups.back().get();
+        contenders.push_back({id, name, [g] { g->process(); }, [g] { return g->outputRms(); }, {}, g->framesPerCall()});
+    };
+    addGroup("instances-16", "Mistvale plug-in, float, 16 instances in turn", options.plugin);
+    if (avxBuild) addGroup("avx-instances-16", "AVX path, float, 16 instances in turn", options.avxPlugin);
+    if (!platePath.empty()) addGroup("plate-instances-16", "Dragonfly Plate, float, 16 instances in turn", platePath);
+
     if (!baselines.empty()) {
         addHosted("baseline-float", "baseline build, float", *baselines[0], input, false, kBenchBlock);
         addHosted("baseline-derez-0.00", "baseline build, float, Derez 0.00", *baselines[1], input, false, kBenchBlock);
+    }
+    std::unique_ptr<BenchPlugin> baselineSse2;
+    if (!options.baselineSse2.empty()) {
+        baselineSse2 = BenchPlugin::open(options.baselineSse2, &error);
+        if (!baselineSse2) {
+            std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baselineSse2.c_str(), error.c_str());
+            return 1;
+        }
+        baselineSse2->startProcessing();
+        addHosted("baseline-sse2-float", "baseline's SSE2 build, float", *baselineSse2, input, false, kBenchBlock);
     }
 
     for (Variant& v : variants) v.plugin->startProcessing();
@@ -564,8 +659,11 @@ int main(int argc, char** argv)
     }
 
     const Contender& pluginFloat = contender(contenders, "plugin-float");
-    const bool pluginOnAvx = fastestPath() == EnginePath::avx;
-    std::printf("\nThe plug-in runs its %s path on this machine%s.\n", pluginOnAvx ? "AVX" : "SSE2",
+    const bool pluginOnAvx = fastestPath() != EnginePath::sse2;
+    std::printf("\nThe plug-in runs its %s path on this machine%s.\n",
+                fastestPath() == EnginePath::avx512 ? "AVX-512"
+                : pluginOnAvx                       ? "AVX"
+                                                    : "SSE2",
                 sse2 ? "; the SSE2 path contenders are its build mistvale-sse2" : "");
     std::printf("\nRatios: median of the per-round ratios [q1 .. q3], time for the same audio\n");
     std::printf(" peer / Mistvale (above 1: Mistvale is faster)\n");
@@ -575,6 +673,9 @@ int main(int argc, char** argv)
         if (sse2)
             printRatio((peers[p]->name() + " / Mistvale float, SSE2 path").c_str(),
                        pairedRatios(peer, contender(contenders, "sse2-float")));
+        if (avxBuild)
+            printRatio((peers[p]->name() + " / Mistvale float, AVX path").c_str(),
+                       pairedRatios(peer, contender(contenders, "avx-float")));
     }
     if (peers.empty()) std::printf("  (no peers)\n");
     std::printf(" Mistvale against itself at the defaults (plug-in, float, noise)\n");
@@ -598,6 +699,22 @@ int main(int argc, char** argv)
         {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
         {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
     };
+    if (avxBuild) {
+        ratios.push_back({"AVX-512 path / AVX path, float", "plugin-float", "avx-float"});
+        ratios.push_back({"AVX path: 32-frame / 512-frame blocks", "avx-block-32", "avx-float"});
+        ratios.push_back({"16 instances in turn, AVX-512 path / AVX path", "instances-16", "avx-instances-16"});
+    }
+    ratios.push_back({"16 instances in turn / one instance, per block", "instances-16", "plugin-float"});
+    if (!platePath.empty()) {
+        ratios.push_back({"Dragonfly Plate / Mistvale, 16 instances in turn", "plate-instances-16", "instances-16"});
+        ratios.push_back({"Dragonfly Plate / Mistvale, 32-frame blocks", "plate-block-32", "block-32"});
+        if (avxBuild) {
+            ratios.push_back({"Dragonfly Plate / Mistvale AVX path, 16 instances in turn", "plate-instances-16",
+                              "avx-instances-16"});
+        }
+    }
+    if (sse2 && baselineSse2)
+        ratios.push_back({"SSE2 path / the baseline's SSE2 build, float", "sse2-float", "baseline-sse2-float"});
     if (sse2) {
         ratios.push_back({"SSE2 path / plug-in, float", "sse2-float", "plugin-float"});
         ratios.push_back({"SSE2 path: double / float", "sse2-double", "sse2-float"});
@@ -734,12 +851,16 @@ int main(int argc, char** argv)
             if (sse2)
                 std::fprintf(out, "peer_sse2:%s %.6g\n", key.c_str(),
                              medianRatio(contenders, "peer-" + std::to_string(p + 1), "sse2-float"));
+            if (avxBuild)
+                std::fprintf(out, "peer_avx:%s %.6g\n", key.c_str(),
+                             medianRatio(contenders, "peer-" + std::to_string(p + 1), "avx-float"));
         }
         for (const auto& r : ratios) {
             std::fprintf(out, "ratio:%s/%s %.6g\n", r.numerator, r.denominator,
                          medianRatio(contenders, r.numerator, r.denominator));
         }
         put("plugin_on_avx", pluginOnAvx ? 1.0 : 0.0);
+        put("plugin_on_avx512", fastestPath() == EnginePath::avx512 ? 1.0 : 0.0);
         put("ns_per_frame", nsPerFrame);
         put("ns_per_step", nsPerStep);
         put("network_ns_per_step", networkNsPerStep);

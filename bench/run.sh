@@ -2,11 +2,12 @@
 # Builds and runs the benchmarks, then refreshes the results table in bench/README.md.
 #   bench/run.sh [mistvale_bench options]       e.g. --rounds 15 --seconds 0.25, or --no-peers
 # 1. Linux: a Release build with the benchmarks (build-bench beside the sources), the plug-in (on
-#    the fastest path the machine runs) and its build on the SSE2 path (mistvale-sse2) timed in the
-#    same rounds, against the Dragonfly peers and, when MISTVALE_BENCH_BASELINE names a revision
+#    the fastest path the machine runs), its build on the SSE2 path (mistvale-sse2) and, where the
+#    plug-in runs AVX-512, its build on the AVX path (mistvale-avx) timed in the same rounds, against the Dragonfly peers and, when MISTVALE_BENCH_BASELINE names a revision
 #    (none by default; e.g. aabf501, the last one before the AVX path, or 3576178, the last one
-#    before the engine ran in lanes), against the plug-in as that revision built it, for the
-#    per-frame and per-step costs of each path against that one's in the same rounds;
+#    before the engine ran in lanes), against the plug-in as that revision built it (and its SSE2
+#    build, where it has one), for the per-frame and per-step costs of each path against that
+#    one's in the same rounds;
 #    MISTVALE_BENCH_RUNS runs (3 by default), each figure the median over them.
 # 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
@@ -49,10 +50,13 @@ if [ -n "$baseline_rev" ]; then
     if [ ! -f "$dir/build/mistvale.so" ]; then
       rm -rf "$dir" && mkdir -p "$dir/src"
       git -C "$root" archive "$baseline_rev" | tar -x -C "$dir/src"
-      cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=OFF >/dev/null
+      cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=OFF -DMISTVALE_BENCH=ON >/dev/null
       cmake --build "$dir/build" --target mistvale -j "$jobs" >/dev/null
+      # Its build on the SSE2 path, where the revision has one (none before the AVX path).
+      cmake --build "$dir/build" --target mistvale_sse2 -j "$jobs" >/dev/null 2>&1 || true
     fi
     baseline_args=(--baseline "$dir/build/mistvale.so")
+    if [ -f "$dir/build/mistvale-sse2.so" ]; then baseline_args+=(--baseline-sse2 "$dir/build/mistvale-sse2.so"); fi
   else
     echo "note: revision $baseline_rev is not in this clone (a shallow clone?); no baseline" >&2
     baseline_rev=""
@@ -147,22 +151,41 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
   echo "of per-round ratios, both sides timed moments apart; each figure is the median of $runs runs."
   echo
   l="$work/linux.txt"
-  if [ "$(awk '$1 == "plugin_on_avx" {print $2}' "$l")" = 1 ]; then
-    path="AVX path"
+  on512="$(awk '$1 == "plugin_on_avx512" {print $2}' "$l")"
+  if [ "$on512" = 1 ]; then
+    path="AVX-512 path"
+    plate_aim="at least 3.3 (3.5) on the AVX-512 path"
+  elif [ "$(awk '$1 == "plugin_on_avx" {print $2}' "$l")" = 1 ]; then
+    path="AVX path (this machine runs no AVX-512)"
+    plate_aim="at least 3.1 on the AVX path"
   else
     path="SSE2 path (this machine runs no AVX)"
+    plate_aim=""
   fi
   echo "The plug-in ran its $path; the rows marked \"SSE2 path\" are its build on the SSE2 path"
-  echo "(mistvale-sse2), timed in the same rounds."
+  echo "(mistvale-sse2), those marked \"AVX path\" its build on the AVX path (mistvale-avx, where the"
+  echo "plug-in runs AVX-512), timed in the same rounds."
   echo
   echo "| Figure | Value | Aim |"
   echo "|---|---|---|"
-  awk '$1 ~ /^peer:/ { name = substr($1, 6); gsub("_", " ", name);
+  awk -v aim="$plate_aim" '$1 ~ /^peer:/ { name = substr($1, 6); gsub("_", " ", name);
        printf "| %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
-              (name == "Dragonfly Plate Reverb") ? "at least 2.4 (3) on the AVX path" : "" }' "$l"
+              (name == "Dragonfly Plate Reverb") ? aim : "" }' "$l"
+  awk '$1 ~ /^peer_avx:/ { name = substr($1, 10); gsub("_", " ", name);
+       printf "| AVX path: %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
+              (name == "Dragonfly Plate Reverb") ? "at least 3.1" : "" }' "$l"
   awk '$1 ~ /^peer_sse2:/ { name = substr($1, 11); gsub("_", " ", name);
        printf "| SSE2 path: %s / Mistvale float, time per block | %.3g | %s |\n", name, $2,
               (name == "Dragonfly Plate Reverb") ? "at least 1.8 (2.0)" : "" }' "$l"
+  # A row only where the run has its figure.
+  row() { local v; v=$(value "$l" "$2"); [ -z "$v" ] || echo "| $1 | $v | $3 |"; }
+  row "Dragonfly Plate Reverb / Mistvale float, 16 instances in turn" ratio:plate-instances-16/instances-16 ""
+  row "AVX path: Dragonfly Plate Reverb / Mistvale float, 16 instances in turn" \
+    ratio:plate-instances-16/avx-instances-16 "at least 2.9"
+  row "16 instances in turn / one instance, per block" ratio:instances-16/plugin-float ""
+  row "Dragonfly Plate Reverb / Mistvale float, 32-frame blocks" ratio:plate-block-32/block-32 ""
+  row "AVX-512 path / AVX path, float, time per block" ratio:plugin-float/avx-float "at most 0.92"
+  row "16 instances in turn, AVX-512 path / AVX path" ratio:instances-16/avx-instances-16 ""
   echo "| SSE2 path / plug-in, float, time per block | $(value "$l" ratio:sse2-float/plugin-float) | |"
   echo "| double / float, plug-in | $(value "$l" ratio:plugin-double/plugin-float) | at most 1 |"
   echo "| SSE2 path: double / float | $(value "$l" ratio:sse2-double/sse2-float) | at most 1 |"
@@ -180,7 +203,8 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
   echo "| SSE2 path: worst block / median block, double | $(value "$l" sse2_worst_over_median_double) | at most 1.5 |"
   echo "| Replace 1 / Replace 0.5 | $(value "$l" ratio:replace-1/plugin-float) | |"
   echo "| 96 kHz / 48 kHz, per frame (a step every 3rd frame, not 2nd) | $(value "$l" ratio:rate-96k/plugin-float) | |"
-  echo "| 32-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-32/plugin-float) | |"
+  echo "| 32-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-32/plugin-float) | at most 1.04 |"
+  row "AVX path: 32-frame / 512-frame blocks, per frame" ratio:avx-block-32/avx-float "at most 1.04"
   echo "| 4096-frame / 512-frame blocks, per frame | $(value "$l" ratio:block-4096/plugin-float) | |"
   echo "| Mistvale float, us per 512 frames | $(value "$l" float_us_per_block) | |"
   echo "| SSE2 path: Mistvale float, us per 512 frames | $(value "$l" sse2_float_us_per_block) | |"
@@ -195,6 +219,8 @@ cpu="$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)"
     echo "| this build / revision $baseline_rev, per-frame work ($(value "$l" baseline_ns_per_frame) ns per frame there) | $(value "$l" baseline_frame_ratio) | |"
     echo "| this build / revision $baseline_rev, network step ($(value "$l" baseline_ns_per_step) ns per step there) | $(value "$l" baseline_step_ratio) | |"
     echo "| SSE2 path: this build / revision $baseline_rev, float, time per block | $(value "$l" baseline_sse2_block_ratio) | at most 1.02 of aabf501 |"
+    row "SSE2 path: this build / revision $baseline_rev's SSE2 build, float, time per block" \
+      ratio:sse2-float/baseline-sse2-float "at most 1.02"
     echo "| SSE2 path: this build / revision $baseline_rev, per-frame work | $(value "$l" baseline_sse2_frame_ratio) | |"
     echo "| SSE2 path: this build / revision $baseline_rev, network step | $(value "$l" baseline_sse2_step_ratio) | |"
   fi

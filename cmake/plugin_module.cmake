@@ -2,13 +2,18 @@
 # script names, relinks when the script changes, and resolves every symbol at link time; a
 # sanitized one takes the sanitizer's runtime from the process that loads it. Every such file is
 # listed in the global property MISTVALE_PLUGIN_TARGETS (the test of their instructions reads it).
+# Linux plug-in files load on every distribution since 2016: they need libc, libm, libstdc++ and
+# libgcc_s only, with no symbol version past GLIBC_2.17, GLIBCXX_3.4.21 and CXXABI_1.3.9 (the
+# release's tests read each file's tables). memcpy is the one call that glibc versions past that
+# on x86-64: it goes to a memmove of the oldest version instead.
 function(mistvale_plugin_module target exports)
   set_property(GLOBAL APPEND PROPERTY MISTVALE_PLUGIN_TARGETS ${target})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME mistvale
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports})
-    target_link_options(${target} PRIVATE -Wl,--version-script=${exports})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--wrap=memcpy)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/old_glibc_memcpy.cpp)
     if(NOT MISTVALE_SANITIZE)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()

@@ -49,10 +49,14 @@ bool fillEvents(ClapEventList& events, FuzzedDataProvider& data, std::uint32_t f
         case 0: {
             std::vector<unsigned char> raw = data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 80));
             raw.resize(std::max<std::size_t>(raw.size(), sizeof(clap_event_header)));
-            events.addRaw(raw.data(), raw.size());
-            // A raw event of our type, space and size carries an unknown value.
+            // A host's event holds the bytes its header's size says (a plug-in cannot check
+            // that), so the size is held to what there is: at most the bytes given.
             clap_event_header header;
             std::memcpy(&header, raw.data(), sizeof header);
+            header.size = std::min<std::uint32_t>(header.size, static_cast<std::uint32_t>(raw.size()));
+            std::memcpy(raw.data(), &header, sizeof header);
+            events.addRaw(raw.data(), raw.size());
+            // A raw event of our type, space and size carries an unknown value.
             if (header.type == CLAP_EVENT_PARAM_VALUE) sane = false;
             break;
         }

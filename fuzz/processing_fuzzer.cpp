@@ -1,14 +1,16 @@
 // Processing under anything a host or upstream plug-in may do: any float or double input (NaN,
 // infinities, subnormals, the largest magnitudes), any parameter values, sample rates and block
 // sizes, suspend and resume in between. Nothing may crash, and whenever the block is sane
-// (finite input in [-1, 1], parameters in [0, 1]) the output must be finite and bounded. Either
-// path of the engine, as the input's last byte says.
+// (finite input in [-1, 1], parameters in [0, 1]) the output must be finite and bounded. Any
+// path of the engine (the widest the processor runs, up to the one asked for), as the input's
+// last byte says.
 #include "fuzz/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
-    FuzzedInstance instance(data.ConsumeBool() ? EnginePath::sse2 : EnginePath::avx);
+    constexpr EnginePath kPaths[] = {EnginePath::sse2, EnginePath::avx, EnginePath::avx512};
+    FuzzedInstance instance(kPaths[data.ConsumeIntegralInRange(0, 2)]);
     instance.dispatch(effSetSampleRate, 0, 0, nullptr, fuzzedSampleRate(data));
     instance.dispatch(effMainsChanged, 0, 1);
     while (data.remaining_bytes() > 0) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages.
-#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench]    (default: build)
+#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench] [release]    (default: build)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 
@@ -11,6 +11,7 @@ declare -A groups=(
     [coverage]="llvm-14"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
     [bench]="dragonfly-reverb-vst lilv-utils ardour-lv2-plugins calf-plugins mda-lv2"
+    [release]="git nsis dpkg-dev lintian zip unzip xz-utils"
 )
 
 wanted=()

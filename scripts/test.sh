@@ -2,11 +2,12 @@
 # Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
 # (real host scanners and valgrind among them), the format check, the Linux tests again under
 # ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
-# default 30), then the Windows DLLs' tests under wine.
+# default 30), the Windows DLLs' tests under wine, then the release: built by release.sh and
+# checked as a musician meets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh build hosts sanitizers windows
+bash scripts/setup.sh build hosts sanitizers windows release
 jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=ON -DMISTVALE_BENCH=ON
@@ -29,3 +30,9 @@ cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests mistvale_
 JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 bash scripts/windows.sh all
+
+# The release in dist/, unpacked, installed and loaded on Linux and under wine (with the Windows
+# builds' checkers), and built once more in a clone elsewhere to the same bytes.
+JOBS=$jobs bash scripts/release.sh
+dist=$PWD/dist
+(cd build && MISTVALE_DIST=$dist JOBS=$jobs ctest --output-on-failure --no-tests=error -L release -j"$jobs")

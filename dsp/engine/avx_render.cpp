@@ -1,148 +1,20 @@
-// Two frames per four-lane vector (lanes: frame k left and right, frame k + 1 left and right)
-// for what does not chain from frame to frame: the first interpolation, the smoother's input, the
-// second interpolation and the mix. The "Filter" clock and the smoother's gathering chain, and
-// run a frame at a time between them. Each lane does exactly the operations of the SSE2 pass, in
-// the same order, on the same operands. Every function here is compiled for AVX (avx_target.h).
+// The rendering pass (paired_render.h) and the float output stage of the AVX path, two frames
+// per four-lane vector. Every function here is compiled for AVX (avx_target.h).
 #include "dsp/engine/avx_render.h"
 
 #include "dsp/engine/dither.h"
 #include "dsp/engine/stereo_lanes.h"
 #include "dsp/simd/avx_target.h"
 
+#include <cfloat>
+
+#define MISTVALE_RENDER_INLINE MISTVALE_AVX_INLINE
+
 namespace avx {
 
+#include "dsp/engine/paired_render.h"
+
 namespace {
-
-using simd::Pair;
-
-MISTVALE_AVX_INLINE Quad loadQuad(const Pair* at)
-{
-    return _mm256_loadu_pd(reinterpret_cast<const double*>(at));
-}
-
-MISTVALE_AVX_INLINE void storeQuad(Pair* at, Quad value)
-{
-    _mm256_storeu_pd(reinterpret_cast<double*>(at), value);
-}
-
-// Frame k's pair in the low lanes, frame k + 1's in the high lanes.
-MISTVALE_AVX_INLINE Quad twoFrames(Pair first, Pair second)
-{
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(first), second, 1);
-}
-
-MISTVALE_AVX_INLINE Pair firstFrame(Quad v)
-{
-    return _mm256_castpd256_pd128(v);
-}
-
-MISTVALE_AVX_INLINE Pair secondFrame(Quad v)
-{
-    return _mm256_extractf128_pd(v, 1);
-}
-
-// As lanes::splineSum, for any lane count.
-template <typename Value>
-MISTVALE_AVX_INLINE Value splineSum(Value old, Value mid, Value newest, Value t, Value one)
-{
-    const Value s = one - t;
-    const Value rising = (old * s + mid * t) * s + mid;
-    const Value falling = (newest * t + mid * s) * t;
-    return rising + falling;
-}
-
-template <bool kStoreDoubles>
-MISTVALE_AVX_INLINE void renderFrames(RenderState& state, const RenderControls& c, Chunk& chunk, int frames,
-                                      double* outL, double* outR)
-{
-    Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
-    Pair f0 = state.filter0, f1 = state.filter1, f2 = state.filter2;
-    Pair accum = state.filterAccum;
-    double phase = state.filterPhase;
-    const double increment = c.filterIncrement, span = c.filterSpan;
-    const Quad filterIncrement = _mm256_set1_pd(increment), wet = _mm256_set1_pd(c.wetGain),
-               dry = _mm256_set1_pd(c.dryGain), firstStage = _mm256_set1_pd(kFirstStageFactor),
-               secondStage = _mm256_set1_pd(kSecondStageFactor), one = _mm256_set1_pd(1.0);
-    const Pair zero = _mm_setzero_pd();
-    int step = 0;
-    int k = 0;
-    for (; k + 1 < frames; k += 2) {
-        // The points each frame interpolates between: a step lands on one of the two at most.
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
-        const Pair g0 = h0, g1 = h1, g2 = h2;
-        if (k + 1 == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
-        const Quad tail =
-            splineSum(twoFrames(g2, h2), twoFrames(g1, h1), twoFrames(g0, h0), loadQuad(chunk.derezPosition + k), one);
-        const Quad gathered = (tail * firstStage) * filterIncrement;
-
-        // The smoother, frame by frame.
-        accum = firstFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
-        const Pair e0 = f0, e1 = f1, e2 = f2;
-        const double firstPosition = phase * span;
-        accum = secondFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
-        const Quad position = twoFrames(_mm_set1_pd(firstPosition), _mm_set1_pd(phase * span));
-
-        const Quad smooth = splineSum(twoFrames(e2, f2), twoFrames(e1, f1), twoFrames(e0, f0), position, one);
-        const Quad out = (smooth * secondStage) * wet + dry * loadQuad(chunk.guarded + k);
-        if constexpr (kStoreDoubles) {
-            const Pair first = firstFrame(out), second = secondFrame(out);
-            _mm_storeu_pd(outL + k, _mm_unpacklo_pd(first, second));
-            _mm_storeu_pd(outR + k, _mm_unpackhi_pd(first, second));
-        } else {
-            storeQuad(chunk.guarded + k, out);
-        }
-    }
-    if (k < frames) {  // the odd last frame, alone
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
-        const Pair tail = splineSum(h2, h1, h0, chunk.derezPosition[k], firstFrame(one));
-        accum = (tail * firstFrame(firstStage)) * firstFrame(filterIncrement) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
-        const Pair smooth = splineSum(f2, f1, f0, _mm_set1_pd(phase * span), firstFrame(one));
-        const Pair out = (smooth * firstFrame(secondStage)) * firstFrame(wet) + firstFrame(dry) * chunk.guarded[k];
-        if constexpr (kStoreDoubles) {
-            _mm_storel_pd(outL + k, out);
-            _mm_storeh_pd(outR + k, out);
-        } else {
-            chunk.guarded[k] = out;
-        }
-    }
-    state = {h0, h1, h2, f0, f1, f2, accum, phase};
-}
 
 // As lanes::ditherScale, for four lanes.
 MISTVALE_AVX_INLINE Quad ditherScale(Quad rounded)
@@ -158,18 +30,30 @@ MISTVALE_AVX_INLINE Quad ditherScale(Quad rounded)
 MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
     const Quad centreOffset = _mm256_set1_pd(0x1p52 + kNoiseCentre), noiseScale = _mm256_set1_pd(kNoiseScale);
+    const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 smallestNormal = _mm256_set1_ps(FLT_MIN);
     int k = 0;
-    for (; k + 1 < frames; k += 2) {
-        const Quad out = loadQuad(chunk.guarded + k);
-        const Quad scale = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out)));
-        const Quad centred = (loadQuad(chunk.noiseAfter + k) - centreOffset) * noiseScale;
-        // Left and right of frame k, then of frame k + 1; stored as both lefts, then both rights.
-        const __m128 both = lanes::flushSubnormals(_mm256_cvtpd_ps(scale * centred + out));
-        const __m128 byChannel = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL + k), byChannel);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + k), byChannel);
+    for (; k + 3 < frames; k += 4) {
+        // Frames k and k + 1, then k + 2 and k + 3, each as lanes::ditherToFloat before its flush.
+        const Quad out0 = loadQuad(chunk.guarded + k), out1 = loadQuad(chunk.guarded + k + 2);
+        const Quad scale0 = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out0)));
+        const Quad scale1 = ditherScale(_mm256_cvtps_pd(_mm256_cvtpd_ps(out1)));
+        const Quad centred0 = (loadQuad(chunk.noiseAfter + k) - centreOffset) * noiseScale;
+        const Quad centred1 = (loadQuad(chunk.noiseAfter + k + 2) - centreOffset) * noiseScale;
+        const __m128 first = _mm256_cvtpd_ps(scale0 * centred0 + out0),
+                     second = _mm256_cvtpd_ps(scale1 * centred1 + out1);
+        // The four lefts, then the four rights, flushed as lanes::flushSubnormals does: a float whose
+        // magnitude lies below the smallest normal one (zero too: no change) keeps its sign only.
+        const __m256 byChannel =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+                                 _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)), 1);
+        const __m256 magnitude = _mm256_and_ps(byChannel, magnitudeBits);
+        const __m256 subnormal = _mm256_cmp_ps(magnitude, smallestNormal, _CMP_LT_OQ);
+        const __m256 flushed = _mm256_andnot_ps(_mm256_and_ps(subnormal, magnitude), byChannel);
+        _mm_storeu_ps(outL + k, _mm256_castps256_ps128(flushed));
+        _mm_storeu_ps(outR + k, _mm256_extractf128_ps(flushed, 1));
     }
-    if (k < frames) {
+    for (; k < frames; ++k) {
         const __m128 last = lanes::ditherToFloat(chunk.guarded[k], chunk.noiseAfter[k]);
         _mm_store_ss(outL + k, last);
         _mm_store_ss(outR + k, _mm_shuffle_ps(last, last, 1));
@@ -179,12 +63,12 @@ MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, floa
 MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL,
                          double* outR)
 {
-    renderFrames<true>(state, controls, chunk, frames, outL, outR);
+    renderFrames<true>(state, controls, chunk, 0, 0, frames, outL, outR);
 }
 
 MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames)
 {
-    renderFrames<false>(state, controls, chunk, frames, nullptr, nullptr);
+    renderFrames<false>(state, controls, chunk, 0, 0, frames, nullptr, nullptr);
 }
 
 }  // namespace avx

@@ -18,3 +18,13 @@ void render(RenderState& state, const RenderControls& controls, Chunk& chunk, in
 void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR);
 
 }  // namespace avx
+
+// The same on the AVX-512 path, the output stage four frames per eight-lane vector; call them only
+// where simd::processorRunsAvx512() holds.
+namespace avx512 {
+
+void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL, double* outR);
+void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames);
+void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR);
+
+}  // namespace avx512

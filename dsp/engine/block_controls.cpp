@@ -19,13 +19,37 @@ double heldReplace(float replace)
     return static_cast<double>(clampToUnit(replace));
 }
 
+// fmax(q, kSlowestRatio) and fmin(r, kFastestRatio) as the comparisons they are: the bounds are
+// neither NaN nor zero, so a NaN q gives the bound, as fmax returns its other operand, and no
+// signed zero can tell the forms apart. The C library's calls, which the compiler does not
+// inline without fast-math, cost a small block more than the rest of its controls.
+constexpr double slowestMax(double q)
+{
+    return q > kSlowestRatio ? q : kSlowestRatio;
+}
+
+constexpr double unitMin(double r)
+{
+    return r < kFastestRatio ? r : kFastestRatio;
+}
+
+static_assert(slowestMax(__builtin_nan("")) == kSlowestRatio && slowestMax(0.5) == 0.5 &&
+                  slowestMax(0.0) == kSlowestRatio && unitMin(2.0) == kFastestRatio && unitMin(0.5) == 0.5,
+              "the clamps of fmax and fmin");
+
 }  // namespace
 
 ClockControls deriveClock(float amount, double overallScale)
 {
     const double a = amount;
     // fmax first: a 0/0 NaN becomes the slowest clock.
-    const double ratio = std::fmin(std::fmax((a * a) / overallScale, kSlowestRatio), kFastestRatio);
+    const double ratio = unitMin(slowestMax((a * a) / overallScale));
+    // A clock of one step (every second frame: the defaults up to 48 kHz) is known from the ratio:
+    // above 0.5 the quotient 1 / ratio lies below 2 - 2^-52 even after rounding (the smallest
+    // ratio above 0.5 is 0.5 + 2^-53), so it truncates to 1, and at 0.5 or below it is 2 or more.
+    // Its increment 1 / 1 and span 1 - (1 / 2) x 1 are then the exact values they are. The three
+    // divisions left out lie on the way to a block's first frame, which a small block feels.
+    if (ratio > 0.5) return {1, 1.0, 0.5};
     const auto steps = static_cast<std::int32_t>(1.0 / ratio);
     const double increment = 1.0 / static_cast<double>(steps);
     const double span = 1.0 - (steps / (steps + 1.0)) * increment;

@@ -7,13 +7,20 @@
 
 EnginePath fastestPath()
 {
-    return simd::processorRunsAvx() ? EnginePath::avx : EnginePath::sse2;
+    return runnablePath(EnginePath::avx512);
+}
+
+EnginePath runnablePath(EnginePath wanted)
+{
+    if (wanted == EnginePath::avx512 && simd::processorRunsAvx512()) return EnginePath::avx512;
+    if (wanted != EnginePath::sse2 && simd::processorRunsAvx()) return EnginePath::avx;
+    return EnginePath::sse2;
 }
 
 void EngineState::initialise(EnginePath wanted)
 {
-    const bool avx = wanted == EnginePath::avx && simd::processorRunsAvx();
-    network.clear(avx ? CellLayout::guarded : CellLayout::interleaved);
+    chosenPath = runnablePath(wanted);
+    network.clear(chosenPath == EnginePath::sse2 ? CellLayout::interleaved : CellLayout::guarded);
     restart();
     noiseStateL = seedNoise(std::rand);
     noiseStateR = seedNoise(std::rand);

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <type_traits>
 
-// The code that runs the network: SSE2, which every target has, or AVX where the processor runs
-// it. The sound is the same to the last bit on either.
-enum class EnginePath { sse2, avx };
+// The code that runs the network: SSE2, which every target has, AVX or AVX-512 where the
+// processor runs it. The sound is the same to the last bit on each.
+enum class EnginePath : std::uint32_t { sse2, avx, avx512 };
 
-// AVX where the processor and its operating system run it, SSE2 otherwise.
+// The widest path the processor and its operating system run: AVX-512, else AVX, else SSE2.
 EnginePath fastestPath();
+
+// The widest path the processor runs that is no wider than the one wanted.
+EnginePath runnablePath(EnginePath wanted);
 
 struct EngineState {
     ReverbNetwork network;
@@ -30,13 +33,20 @@ struct EngineState {
     double filterPhase;         // "Filter" clock
     std::uint32_t noiseStateL;  // xorshift states, never 0
     std::uint32_t noiseStateR;
+    EnginePath chosenPath;  // on the guarded layout: AVX or AVX-512
 
     // Clears everything, starts both clocks at 1 so the very first frame steps both stages, and
     // seeds the noise states from the C runtime's generator, left first. The path is the given
-    // one where the processor runs it, SSE2 otherwise.
+    // one where the processor runs it, else the widest narrower one it runs (runnablePath).
     void initialise(EnginePath wanted = fastestPath());
 
-    EnginePath path() const { return network.layout == CellLayout::guarded ? EnginePath::avx : EnginePath::sse2; }
+    // SSE2 on the interleaved cells (a state never initialised too); on the guarded ones, AVX-512
+    // where initialise() chose it, AVX otherwise.
+    EnginePath path() const
+    {
+        if (network.layout != CellLayout::guarded) return EnginePath::sse2;
+        return chosenPath == EnginePath::avx512 ? EnginePath::avx512 : EnginePath::avx;
+    }
 
     // Everything back to how initialise() leaves it, except the noise states, which run on, and
     // the path, which stays: a fresh start for a host that asks for one, with no call into the C

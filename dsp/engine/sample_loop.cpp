@@ -24,7 +24,8 @@ using simd::splat;
 // pass does its operations on the same operands, in the order of the frames, and the network
 // step depends only on what the gathering gave it. On the AVX path the network steps, the
 // rendering pass and the float output stage are the AVX units' (avx_steps.h, avx_render.h): the
-// same operations, two steps or two frames to a vector.
+// same operations, two steps or two frames to a vector; on the AVX-512 path the same compiled
+// for its 32 registers, and the float output stage four frames to a vector.
 //
 // A chunk reads all its inputs before it writes any output, so buffers given in place or
 // crossed (an output over the other input) are safe; buffers that overlap in any other way
@@ -170,9 +171,14 @@ private:
 
 // Pass 2: the chunk's network steps back to back, each shaping its tail into the point the
 // rendering pass takes.
-void stepNetwork(ReverbNetwork& network, Chunk& chunk, int steps, double feedbackGain, const WidthWeights& width)
+void stepNetwork(EnginePath path, ReverbNetwork& network, Chunk& chunk, int steps, double feedbackGain,
+                 const WidthWeights& width)
 {
-    if (network.layout == CellLayout::guarded) {
+    if (path == EnginePath::avx512) {
+        avx512::stepNetwork(network, chunk.stepInput, steps, feedbackGain, width);
+        return;
+    }
+    if (path == EnginePath::avx) {
         avx::stepNetwork(network, chunk.stepInput, steps, feedbackGain, width);
         return;
     }
@@ -190,15 +196,14 @@ public:
           filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)), filterPhase(s.filterPhase),
           increment(c.filterIncrement), span(c.filterSpan), filterIncrement(splat(c.filterIncrement)),
           wetGain(splat(c.wetGain)),
-          dryGain(splat(c.dryGain)), controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain},
-          onAvx(s.path() == EnginePath::avx)
+          dryGain(splat(c.dryGain)), controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain}, path(s.path())
     {
     }
 
     template <typename Sample>
     void run(Chunk& chunk, int frames, Sample* outL, Sample* outR)
     {
-        if (onAvx) {
+        if (path != EnginePath::sse2) {
             runOnAvx(chunk, frames, outL, outR);
             return;
         }
@@ -246,16 +251,23 @@ public:
     }
 
 private:
-    // The AVX unit's pass on the same state, handed over in a record of its own (the members
-    // themselves stay out of memory on the SSE2 path).
+    // The AVX or AVX-512 unit's pass on the same state, handed over in a record of its own (the
+    // members themselves stay out of memory on the SSE2 path).
     template <typename Sample>
     void runOnAvx(Chunk& chunk, int frames, Sample* outL, Sample* outR)
     {
         RenderState state{history0, history1, history2, filter0, filter1, filter2, filterAccum, filterPhase};
-        if constexpr (std::is_same_v<Sample, float>)
-            avx::render(state, controls, chunk, frames);
-        else
-            avx::render(state, controls, chunk, frames, outL, outR);
+        if constexpr (std::is_same_v<Sample, float>) {
+            if (path == EnginePath::avx512)
+                avx512::render(state, controls, chunk, frames);
+            else
+                avx::render(state, controls, chunk, frames);
+        } else {
+            if (path == EnginePath::avx512)
+                avx512::render(state, controls, chunk, frames, outL, outR);
+            else
+                avx::render(state, controls, chunk, frames, outL, outR);
+        }
         history0 = state.history0;
         history1 = state.history1;
         history2 = state.history2;
@@ -273,7 +285,7 @@ private:
     const double increment, span;
     const Pair filterIncrement, wetGain, dryGain;
     const RenderControls controls;
-    const bool onAvx;
+    const EnginePath path;
 };
 
 // Pass 4, the float path's output stage on its own, so that its constants need no registers in
@@ -302,7 +314,7 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
     const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
     s.network.settle();
 
-    const bool onAvx = s.path() == EnginePath::avx;
+    const EnginePath path = s.path();
     Gathering gathering(s, c);
     Rendering rendering(s, c);
     const WidthWeights width = widthWeights(c.widthBlend);
@@ -311,10 +323,12 @@ void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* 
         end = chunkEnd(start, sampleFrames, chunkFrames);
         const int frames = end - start;
         const int steps = gathering.run(inL + start, inR + start, frames, chunk);
-        stepNetwork(s.network, chunk, steps, c.feedbackGain, width);
+        stepNetwork(path, s.network, chunk, steps, c.feedbackGain, width);
         rendering.run(chunk, frames, outL + start, outR + start);
         if constexpr (std::is_same_v<Sample, float>) {
-            if (onAvx)
+            if (path == EnginePath::avx512)
+                avx512::finishFloats(chunk, frames, outL + start, outR + start);
+            else if (path == EnginePath::avx)
                 avx::finishFloats(chunk, frames, outL + start, outR + start);
             else
                 finishFloats(chunk, frames, outL + start, outR + start);

@@ -1,251 +1,26 @@
-// Two network steps at once. Consecutive steps hardly depend on each other: every line delays by
-// at least 3 steps, so no read of steps n and n + 1 sees a write of either, and step n + 1 takes
-// from step n only the feedback vectors, which re-enter at the first stage of each traversal. So
-// the two steps run side by side in one four-lane vector (lanes: step n left and right, step
-// n + 1 left and right), every lane doing exactly the scalar operation on the same operands: all
-// the reads and mixes first, then the first stages' writes, whose feedback for step n + 1 is
-// step n's, a lane permute away. In the guarded layout each line is then one 32-byte read (the
-// two steps' read positions) and one 32-byte write (their write positions), made again at the
-// mirror slot where it covers a line's first two positions. A chunk's odd step runs alone.
-//
-// Every function here is compiled for AVX (avx_target.h).
+// The network steps of the AVX path: paired_steps.h compiled for AVX. Every function here is
+// compiled for AVX (avx_target.h).
 #include "dsp/network/avx_steps.h"
 
 #include "dsp/simd/avx_target.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#define MISTVALE_STEPS MISTVALE_AVX
+#define MISTVALE_STEPS_INLINE MISTVALE_AVX_INLINE
 
 namespace avx {
 
-namespace {
+// The choices of paired_steps.h for AVX's 16 vector registers: the two lines of length 4 and the
+// feedback vectors stay in memory across a chunk's pairs (held, they spill and gain nothing), and
+// its integer vectors advance four lines' positions at a time.
+constexpr bool kHoldShortLines = false;
+constexpr bool kHoldFeedback = false;
+constexpr int kPositionLanes = 4;
 
-using guarded::kSlotBytes;
-using simd::Pair;
-
-MISTVALE_AVX_INLINE Quad loadQuad(const char* at)
-{
-    return _mm256_loadu_pd(reinterpret_cast<const double*>(at));
-}
-
-MISTVALE_AVX_INLINE void storeQuad(char* at, Quad value)
-{
-    _mm256_storeu_pd(reinterpret_cast<double*>(at), value);
-}
-
-MISTVALE_AVX_INLINE Pair loadPair(const char* at)
-{
-    return _mm_loadu_pd(reinterpret_cast<const double*>(at));
-}
-
-MISTVALE_AVX_INLINE void storePair(char* at, Pair value)
-{
-    _mm_storeu_pd(reinterpret_cast<double*>(at), value);
-}
-
-MISTVALE_AVX_INLINE Quad splat(double value)
-{
-    return _mm256_set1_pd(value);
-}
-
-// As mixStage and stageSum (mix_stage.h), for any lane count.
-template <typename Value>
-MISTVALE_AVX_INLINE void mix(const Value (&v)[4], Value (&out)[4])
-{
-    const Value a = v[0], b = v[1], c = v[2], d = v[3];
-    const Value ab = a + b;
-    out[0] = a - ((b + c) + d);
-    out[1] = b - ((a + c) + d);
-    out[2] = c - (ab + d);
-    out[3] = d - (ab + c);
-}
-
-template <typename Value>
-MISTVALE_AVX_INLINE Value sum(const Value (&v)[4])
-{
-    return ((v[0] + v[1]) + v[2]) + v[3];
-}
-
-// Where this step writes each line, as the advance at its start leaves them.
-struct WritePositions {
-    std::uint32_t slot[kLineCount], mirror[kLineCount];
-};
-
-// The same write at a line's slot and at its mirror (the same slot again but for positions 0 and 1).
-MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Quad value)
-{
-    storeQuad(cells + at.slot[line], value);
-    storeQuad(cells + at.mirror[line], value);
-}
-
-MISTVALE_AVX_INLINE void write(char* cells, const WritePositions& at, int line, Pair value)
-{
-    storePair(cells + at.slot[line], value);
-    storePair(cells + at.mirror[line], value);
-}
-
-// One traversal of two steps in one region: each stage reads its four lines (both steps' read
-// positions, one slot on from the write positions) before it writes them, so that the read of
-// step n sees the line before step n + 1 writes over it. The first stage's writes need the
-// feedback of both traversals and are left to the caller; `values` receives the last stage's
-// mix, the feedback vectors. Returns the last stage's sum.
-template <const detail::Traversal& traversal>
-MISTVALE_AVX_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Quad (&values)[4])
-{
-    Quad read[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[traversal[0][k]] + kSlotBytes);
-#pragma GCC unroll 3
-    for (int stage = 1; stage < 4; ++stage) {
-        const detail::StageLines& lines = traversal[stage];
-        Quad mixed[4];
-        mix(read, mixed);
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = loadQuad(cells + at.slot[lines[k]] + kSlotBytes);
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write(cells, at, lines[k], mixed[k]);
-    }
-    mix(read, values);
-    return sum(read);
-}
-
-// One traversal of one step, as networkStep's: each stage writes, then reads one slot on.
-template <const detail::Traversal& traversal>
-MISTVALE_AVX_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pair (&values)[4])
-{
-    Pair read[4];
-#pragma GCC unroll 4
-    for (int stage = 0; stage < 4; ++stage) {
-        const detail::StageLines& lines = traversal[stage];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) write(cells, at, lines[k], values[k]);
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) read[k] = loadPair(cells + at.slot[lines[k]] + kSlotBytes);
-        mix(read, values);
-    }
-    return sum(read);
-}
-
-// Every write position `steps` (1 or 2) on, back by the line's length past its last, and the
-// mirror with it; four lines per integer vector.
-template <int steps>
-MISTVALE_AVX_INLINE void advance(ReverbNetwork& n, WritePositions& at)
-{
-    auto offsets = [](int slot, int line) { return static_cast<int>(guarded::slotOffset(line, slot)); };
-    auto bytes = [](int line) { return static_cast<int>(lineLength[line] * kSlotBytes); };
-#pragma GCC unroll 4
-    for (int q = 0; q < kLineCount; q += 4) {
-        const __m128i last =
-            _mm_setr_epi32(offsets(lineLength[q] - 1, q), offsets(lineLength[q + 1] - 1, q + 1),
-                           offsets(lineLength[q + 2] - 1, q + 2), offsets(lineLength[q + 3] - 1, q + 3));
-        const __m128i guardedBelow =
-            _mm_setr_epi32(offsets(guarded::kGuardSlots, q), offsets(guarded::kGuardSlots, q + 1),
-                           offsets(guarded::kGuardSlots, q + 2), offsets(guarded::kGuardSlots, q + 3));
-        const __m128i lengths = _mm_setr_epi32(bytes(q), bytes(q + 1), bytes(q + 2), bytes(q + 3));
-        auto* cursor = reinterpret_cast<__m128i*>(n.cursors.offset + q);
-        auto* mirrors = reinterpret_cast<__m128i*>(n.mirrors.offset + q);
-        const __m128i now = _mm_loadu_si128(cursor);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.slot + q), now);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.mirror + q), _mm_loadu_si128(mirrors));
-        __m128i next = _mm_add_epi32(now, _mm_set1_epi32(steps * kSlotBytes));
-        next = _mm_sub_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(next, last), lengths));
-        _mm_storeu_si128(cursor, next);
-        const __m128i mirror = _mm_add_epi32(next, _mm_and_si128(_mm_cmpgt_epi32(guardedBelow, next), lengths));
-        _mm_storeu_si128(mirrors, mirror);
-    }
-}
-
-// The clamp and polynomial of saturate (tail_shaping.h), for four lanes.
-MISTVALE_AVX_INLINE Quad saturate(Quad v)
-{
-    using namespace ::detail;
-    const Quad x = _mm256_min_pd(_mm256_max_pd(v, splat(-kClampBound)), splat(kClampBound));
-    const Quad x2 = x * x;
-    const Quad x3 = x2 * x;
-    const Quad x5 = x3 * x2;
-    const Quad x7 = x5 * x2;
-    const Quad x9 = x7 * x2;
-    const Quad x11 = x9 * x2;
-    return ((((x - x3 * splat(kCubic)) + x5 * splat(kQuintic)) - x7 * splat(kSeptic)) + x9 * splat(kNonic)) -
-           x11 * splat(kUndecic);
-}
-
-// Steps n and n + 1 on points[0] and points[1], each left holding its shaped point.
-MISTVALE_AVX_INLINE void stepTwo(ReverbNetwork& n, Pair* points, double feedbackGain, const WidthWeights& width)
-{
-    char* const cells = n.cellBase();
-    WritePositions at;
-    advance<2>(n, at);
-    detail::reloadOffsets();
-    Quad row[4], column[4];  // each traversal's feedback, of both steps
-    const Quad rowSum = traverseTwo<detail::rowTraversal>(cells, at, row);
-    detail::reloadOffsets();
-    const Quad columnSum = traverseTwo<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
-
-    // The first stages: step n takes the feedback of the step before it, step n + 1 step n's.
-    // gridRowL takes colFeedbackR, gridRowR its own rowFeedbackR; gridColL its own colFeedbackL,
-    // gridColR the rowFeedbackL of its own step.
-    const Quad gain = splat(feedbackGain);
-    const Quad in = loadQuad(reinterpret_cast<const char*>(points));
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        const Quad rowBefore =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))),
-                                 _mm256_castpd256_pd128(row[k]), 1);
-        const Quad columnBefore =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
-                                 _mm256_castpd256_pd128(column[k]), 1);
-        write(cells, at, detail::rowTraversal[0][k], _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in);
-        write(cells + guarded::kColumnRegion, at, detail::columnTraversal[0][k],
-              _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in);
-        storePair(reinterpret_cast<char*>(n.rowFeedback[k]), _mm256_extractf128_pd(row[k], 1));
-        storePair(reinterpret_cast<char*>(n.columnFeedback[k]), _mm256_extractf128_pd(column[k], 1));
-    }
-
-    // shapeTail for both steps: (rowOutL, colOutR) and (colOutL, rowOutR), weighted.
-    const Quad rowOut = splat(0.125) * rowSum, columnOut = splat(0.125) * columnSum;
-    const Quad first = _mm256_blend_pd(columnOut, rowOut, 0x5);
-    const Quad second = _mm256_blend_pd(rowOut, columnOut, 0x5);
-    const Quad firstWeight = _mm256_broadcast_pd(&width.first), secondWeight = _mm256_broadcast_pd(&width.second);
-    storeQuad(reinterpret_cast<char*>(points), saturate(firstWeight * first + secondWeight * second));
-}
-
-// One step on points[0], as networkStep and shapeTail, in the guarded layout.
-MISTVALE_AVX_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbackGain, const WidthWeights& width)
-{
-    char* const cells = n.cellBase();
-    WritePositions at;
-    advance<1>(n, at);
-    detail::reloadOffsets();
-    const Pair gain = simd::splat(feedbackGain), in = *point;
-    Pair row[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        row[k] = _mm_unpackhi_pd(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k])),
-                                 loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))) *
-                     gain +
-                 in;
-    const Pair rowSum = traverseOne<detail::rowTraversal>(cells, at, row);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.rowFeedback[k]), row[k]);
-    Pair column[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        column[k] = _mm_unpacklo_pd(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k])), row[k]) * gain + in;
-    const Pair columnSum = traverseOne<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.columnFeedback[k]), column[k]);
-
-    *point = shapeTail({simd::splat(0.125) * rowSum, simd::splat(0.125) * columnSum}, width);
-}
-
-}  // namespace
-
-MISTVALE_AVX void stepNetwork(ReverbNetwork& network, Pair* points, int steps, double feedbackGain,
-                              const WidthWeights& width)
-{
-    int k = 0;
-    for (; k + 1 < steps; k += 2) stepTwo(network, points + k, feedbackGain, width);
-    if (k < steps) stepOne(network, points + k, feedbackGain, width);
-}
+#include "dsp/network/paired_steps.h"
 
 }  // namespace avx

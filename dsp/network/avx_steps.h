@@ -15,3 +15,10 @@ namespace avx {
 void stepNetwork(ReverbNetwork& network, simd::Pair* points, int steps, double feedbackGain, const WidthWeights& width);
 
 }  // namespace avx
+
+namespace avx512 {
+
+// The same, compiled for AVX-512VL; call it only where simd::processorRunsAvx512() holds.
+void stepNetwork(ReverbNetwork& network, simd::Pair* points, int steps, double feedbackGain, const WidthWeights& width);
+
+}  // namespace avx512

@@ -19,7 +19,13 @@ struct WidthWeights {
     simd::Pair second;
 };
 
-WidthWeights widthWeights(double widthBlend);
+// Sums commute exactly, so both branches share one form; a - b is a + (-b) exactly, and a
+// product rounds symmetrically, so (-(w - 1)) x c is -((w - 1) x c).
+inline WidthWeights widthWeights(double w)
+{
+    if (w < 1.0) return {simd::splat(1.0 - w), simd::splat(w)};
+    return {simd::pairOf(w - 1.0, -(w - 1.0)), simd::splat(2.0 - w)};
+}
 
 namespace detail {
 constexpr double kClampBound = 2.032610446872596;

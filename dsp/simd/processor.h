@@ -9,4 +9,9 @@ namespace simd {
 // AVX code run.
 bool processorRunsAvx();
 
+// True when, beyond that, the processor has AVX-512 (its foundation, the 128- and 256-bit forms
+// of VL, and DQ and BW) and the system saves the opmask and all 32 of the 512-bit registers
+// (XGETBV again).
+bool processorRunsAvx512();
+
 }  // namespace simd

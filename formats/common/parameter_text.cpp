@@ -1,16 +1,16 @@
 // Parameter displays. A float times 10^6 is exact in double (24 + 20 significant bits), so the
 // six decimals are cut from the float's exact value, never rounded up into the next digit. The
-// way back reads the number with std::from_chars, which ignores the C locale (a host may have set
-// one whose decimal separator is a comma) and rounds correctly, then moves to the neighbouring
-// float where the nearest one shows other decimals than the text.
+// way back reads the number exactly into the nearest float, whatever the C locale (a host may have
+// set one whose decimal separator is a comma), then moves to the neighbouring float where the
+// nearest one shows other decimals than the text.
 #include "formats/common/parameter_text.h"
 
-#include <charconv>
+#include "formats/common/decimal_to_float.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 namespace {
 
@@ -176,8 +176,7 @@ bool parseParameterValue(const char* text, float& value)
 
     // The magnitude, rounded to nearest; out of range (overflow, or underflow to zero) refused.
     float magnitude;
-    const std::from_chars_result read = std::from_chars(number.begin, number.end, magnitude);
-    if (read.ec != std::errc() || read.ptr != number.end || !std::isfinite(magnitude)) return false;
+    if (decimalToFloat(number.begin, number.end, magnitude) != DecimalRead::ok) return false;
 
     std::uint64_t wanted;
     if (magnitude < kLargestFixed && displayStepOf(number, wanted)) {

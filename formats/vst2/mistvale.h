@@ -8,6 +8,7 @@
 #include "dsp/parameters.h"
 #include "formats/common/state_chunk.h"
 #include "formats/vst2/audio_effect_x.h"
+#include "product/identity.h"
 
 #include <atomic>
 #include <set>
@@ -15,7 +16,10 @@
 #include <string_view>
 
 constexpr VstInt32 kUniqueId = fourCharCode('m', 's', 'a', 'l');
-constexpr VstInt32 kVendorVersion = 1000;  // 1.0.0 as VST 2.4 counts versions
+// The product's version as VST 2.4 hosts count it, a digit each: 1.0.0 is 1000.
+static_assert(kProductVersion.minor < 10 && kProductVersion.patch < 10, "the vendor version has a digit for each");
+constexpr VstInt32 kVendorVersion =
+    1000 * kProductVersion.major + 100 * kProductVersion.minor + 10 * kProductVersion.patch;
 constexpr const char* kDefaultProgramName = "Default";
 
 // The capabilities answered yes: a stereo insert or send.

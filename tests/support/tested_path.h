@@ -1,6 +1,7 @@
 // The path the engine tests run the engine on. The test command runs them once on each path
-// (MISTVALE_TEST_PATH=sse2, then avx); without the variable they take the fastest path this
-// machine runs. On a machine without AVX the AVX run says so and skips every test.
+// (MISTVALE_TEST_PATH=sse2, then avx, then avx512); without the variable they take the fastest
+// path this machine runs. On a machine without AVX (or AVX-512) the runs of that path say so and
+// skip every test.
 #pragma once
 
 #include "dsp/engine/engine_state.h"
@@ -17,7 +18,8 @@ inline EnginePath testedPath()
     if (!named) return fastestPath();
     if (std::strcmp(named, "sse2") == 0) return EnginePath::sse2;
     if (std::strcmp(named, "avx") == 0) return EnginePath::avx;
-    std::fprintf(stderr, "MISTVALE_TEST_PATH=%s: not a path (sse2 or avx)\n", named);
+    if (std::strcmp(named, "avx512") == 0) return EnginePath::avx512;
+    std::fprintf(stderr, "MISTVALE_TEST_PATH=%s: not a path (sse2, avx or avx512)\n", named);
     std::exit(2);
 }
 
@@ -27,8 +29,10 @@ class TestedPathEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (testedPath() != EnginePath::avx || simd::processorRunsAvx()) return;
-        std::printf("[  SKIPPED ] AVX path: this processor (or its system) does not run AVX\n");
+        const EnginePath path = testedPath();
+        if (runnablePath(path) == path) return;
+        std::printf("[  SKIPPED ] %s path: this processor (or its system) does not run %s\n",
+                    path == EnginePath::avx ? "AVX" : "AVX-512", path == EnginePath::avx ? "AVX" : "AVX-512");
         GTEST_SKIP();
     }
 };
