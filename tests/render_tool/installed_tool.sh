@@ -24,14 +24,14 @@ rm -rf "$work/build"
 for root in "$work/prefix" "$work/user/.local"; do
     [ -f "$root/share/bash-completion/completions/mistvale-render" ] || fail "no completion in $root"
     if [ "$with_man" = 1 ]; then
-        [ -s "$root/share/man/man1/mistvale-render.1" ] || fail "no man page in $root"
+        [ -s "$root/share/man/man1/mistvale-render.1.gz" ] || fail "no man page in $root"
     fi
 done
 [ -x "$work/user/.local/bin/mistvale-render" ] || fail "install-user put no mistvale-render in ~/.local/bin"
 if [ "$with_man" = 1 ] && command -v man >/dev/null; then
     # man finds the page beside ~/.local/bin on PATH, as it finds any program's.
     found=$(HOME=$work/user PATH=$work/user/.local/bin:/usr/bin:/bin MANPATH= man -w mistvale-render 2>/dev/null || true)
-    [ "$found" = "$work/user/.local/share/man/man1/mistvale-render.1" ] || fail "man found '$found'"
+    [ "$found" = "$work/user/.local/share/man/man1/mistvale-render.1.gz" ] || fail "man found '$found'"
 fi
 if [ -f /usr/share/bash-completion/bash_completion ]; then
     # bash-completion loads the user's completion for the command by its name.
