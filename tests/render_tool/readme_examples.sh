@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every example of the README's Rendering section, run as written: in a copy of the folder the
 # demo renders into (with its dry.wav), with the built tool on PATH as the demo installs it and
-# the factory presets where the install puts them.
+# the factory presets where the install puts them. The pipes through sox run without a word from
+# sox (it warns on headers it finds wanting).
 #   readme_examples.sh SOURCE_DIR TOOL PRESET_DIR
 set -euo pipefail
 source_dir=$1 tool=$(realpath "$2") presets=$(realpath "$3")
@@ -27,6 +28,11 @@ while IFS= read -r line; do
         cat "$work/err" >&2
         exit 1
     }
+    if [[ $line == *sox* ]] && grep -q '^sox ' "$work/err"; then
+        echo "README example: sox had something to say: $line" >&2
+        cat "$work/err" >&2
+        exit 1
+    fi
     count=$((count + 1))
     # Each run from where the last left: the examples begin with a cd.
     if [[ $line == cd\ * ]]; then cd "${line#cd }"; fi

@@ -2,7 +2,7 @@
 // seconds of stereo, percussive hits over a swept tone, that shows off a reverb.
 #pragma once
 
-#include "tools/render_loop.h"
+#include "tools/render/render_loop.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,8 @@
-#include "tools/audio_file.h"
+#include "tools/render/audio_file.h"
 
-#include "tools/declared_length.h"
-#include "tools/header_time_stamps.h"
+#include "tools/render/declared_length.h"
+#include "tools/render/header_time_stamps.h"
+#include "tools/render/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,44 @@ std::string libraryReason(SNDFILE* file)
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
     return reason;
 }
+
+namespace {
+
+constexpr int kCarriedStrings[] = {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_ARTIST,      SF_STR_COMMENT, SF_STR_DATE,
+                                   SF_STR_ALBUM, SF_STR_LICENSE,   SF_STR_TRACKNUMBER, SF_STR_GENRE};
+// Longer strings are cut: a header holds a title, not a book.
+constexpr std::size_t kLongestString = 1023;
+
+// The bytes of a sample of `format`'s subformat, or 0 where that is not fixed.
+int sampleBytes(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+    }
+}
+
+// Whether the length libsndfile read from a stream's header is a placeholder: the size a
+// streaming writer puts in a 32-bit field, or a count no stream holds.
+bool placeholderLength(const SF_INFO& info)
+{
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const auto frames = static_cast<std::uint64_t>(info.frames);
+    if (frames >= (1ull << 40)) return true;  // days at the highest rate: an "unknown" turned into a count
+    const bool sizes64 = major == SF_FORMAT_RF64 || major == SF_FORMAT_W64 || major == SF_FORMAT_CAF;
+    const int bytes = sampleBytes(info.format);
+    return !sizes64 && bytes && placeholderSize(frames * static_cast<std::uint64_t>(bytes * info.channels));
+}
+
+}  // namespace
 
 std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::string& error)
 {
@@ -42,11 +81,16 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
             return nullptr;
         }
         // A FIFO waits here for its writer, as any reader of one does.
-        fd = ::open(path.c_str(), O_RDONLY);
+        fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY);
         if (fd < 0) {
             error = path + ": " + std::strerror(errno);
             return nullptr;
         }
+    }
+    if (isatty(fd)) {
+        if (!standardInput) ::close(fd);
+        error = name + ": is a terminal; give a file, or pipe the audio in";
+        return nullptr;
     }
     // Only a regular file's size says it is empty; a pipe's or a device's says nothing.
     const bool regular = S_ISREG(status.st_mode);
@@ -81,10 +125,17 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path, std::str
     }
     reader->rate = info.samplerate;
     reader->channelCount = info.channels;
-    // A stream's length is what its header says, if anything: libsndfile reports it, or the most.
-    const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
+    // A stream's length is what its header says, if anything: libsndfile reports it, the most, or
+    // the placeholder of a writer that could not go back to its header. A regular file's length is
+    // what it holds (libsndfile trims it), and its header's promise is read from the header.
+    const bool told = info.frames > 0 && info.frames < SF_COUNT_MAX;
+    const bool lengthKnown = told && (regular || !placeholderLength(info));
     reader->frameCount = lengthKnown ? static_cast<std::uint64_t>(info.frames) : 0;
-    reader->promised = std::max(declared, reader->frameCount);
+    reader->endOfHeader = told ? static_cast<std::uint64_t>(info.frames) : 0;
+    reader->promised = regular ? std::max(declared, reader->frameCount) : 0;
+    for (const int id : kCarriedStrings)
+        if (const char* text = sf_get_string(file, id); text && *text)
+            reader->strings.emplace_back(id, cutText(text, kLongestString));
     return reader;
 }
 
@@ -103,7 +154,7 @@ std::size_t AudioReader::read(double* left, double* right, std::size_t count)
         if (got <= 0) {
             // A file that ends before its header's length is reported as truncated, not failed.
             const int error = sf_error(file);
-            if (error != SF_ERR_NO_ERROR && readCount + done >= promised) readError = true;
+            if (error != SF_ERR_NO_ERROR && readCount + done >= std::max(promised, endOfHeader)) readError = true;
             break;
         }
         for (sf_count_t i = 0; i < got; ++i) {
@@ -117,41 +168,46 @@ std::size_t AudioReader::read(double* left, double* right, std::size_t count)
 }
 
 std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, const OutputFormat& format,
-                                               int sampleRate, std::string& error)
+                                               int sampleRate, const Metadata& strings, std::string& error)
 {
     struct stat status {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::unique_ptr<AudioWriter> writer(new AudioWriter);
+    writer->descriptor = fd;
+    writer->label = name;
+    writer->format = format;
+    writer->regularFile = regular;
+    if (format.integerBits) writer->quantizer.emplace(format.integerBits, format.dither);
+    const int sub = format.fileFormat & SF_FORMAT_SUBMASK;
+    if ((format.fileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+        writer->wav = std::make_unique<WavWriter>(fd, sampleRate, format.integerBits, sub == SF_FORMAT_DOUBLE ? 8 : 4,
+                                                  strings, format.sizeLimit);
+        return writer;
+    }
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
     info.format = format.fileFormat;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
+        writer->descriptor = -1;  // closed by libsndfile
         error = "cannot write " + name + ": " + libraryReason(nullptr);
         return nullptr;
     }
-    std::unique_ptr<AudioWriter> writer(new AudioWriter);
     writer->file = file;
-    writer->descriptor = fd;
-    writer->label = name;
-    writer->format = format;
-    writer->regularFile = regular;
     // A descriptor of its own, to clear the header's time stamps once libsndfile has closed the file.
     if (regular) writer->patchDescriptor = dup(fd);
     // The PEAK chunk carries the time of writing: without it, equal renders are equal bytes.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    // A plain WAV while it fits in 4 GiB, RF64 beyond, never a wrapped size.
-    if ((format.fileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 && format.container->sizeLimit == 0 &&
-        std::strcmp(format.container->type, "wav") == 0)
-        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-    // Integer formats clip a sample beyond full scale instead of wrapping it round.
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // Where the container holds them; the others refuse each one, which costs nothing.
+    for (const auto& [id, text] : strings) sf_set_string(file, id, text.c_str());
     return writer;
 }
 
 AudioWriter::~AudioWriter()
 {
     if (file) sf_close(file);
+    if (wav && descriptor >= 0) ::close(descriptor);
     if (patchDescriptor >= 0) ::close(patchDescriptor);
 }
 
@@ -159,6 +215,12 @@ bool AudioWriter::fail(const std::string& reason)
 {
     if (failure.empty()) failure = reason;
     return false;
+}
+
+bool AudioWriter::limitReached()
+{
+    return fail(label + " reached the " + std::to_string(format.sizeLimit) + " bytes that the " +
+                format.container->name + " container can describe (" + format.limitHint + ")");
 }
 
 bool AudioWriter::write(const double* left, const double* right, std::size_t count)
@@ -173,17 +235,33 @@ bool AudioWriter::write(const double* left, const double* right, std::size_t cou
         }
         for (std::size_t i = 0; i < 2 * n; ++i) {
             const double magnitude = std::fabs(interleaved[i]);
-            largest = std::max(largest, magnitude);
-            if (format.clips && magnitude > 1.0) ++clipped;
+            largest = std::fmax(largest, magnitude);
+            if (magnitude > 1.0) ++over;
         }
-        if (sf_writef_double(file, interleaved, static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
-            return fail("cannot write " + label + ": " + libraryReason(file));
+        if (quantizer) {
+            for (std::size_t i = 0; i < 2 * n; ++i) integers[i] = (*quantizer)(interleaved[i]);
+        }
+        if (wav) {
+            const bool written = quantizer ? wav->writeIntegers(integers, n) : wav->writeFloats(interleaved, n);
+            if (written) continue;
+            return wav->full() ? limitReached() : fail("cannot write " + label + ": " + std::strerror(errno));
+        }
+        sf_count_t done;
+        if (quantizer) {
+            // libsndfile takes integers on the full 32-bit scale and keeps their top bits: exact.
+            const int shift = 32 - format.integerBits;
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                integers[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(integers[i]) << shift);
+            done = sf_writef_int(file, integers, static_cast<sf_count_t>(n));
+        } else {
+            done = sf_writef_double(file, interleaved, static_cast<sf_count_t>(n));
+        }
+        if (done != static_cast<sf_count_t>(n)) return fail("cannot write " + label + ": " + libraryReason(file));
         // libsndfile writes each call through: the file's size is what has been written so far.
         struct stat status {};
         if (format.sizeLimit && regularFile && fstat(descriptor, &status) == 0 &&
             static_cast<std::uint64_t>(status.st_size) > format.sizeLimit)
-            return fail(label + " reached the " + std::to_string(format.sizeLimit) + " bytes that the " +
-                        format.container->name + " container can describe (.wav, .w64, .rf64 and .caf have no limit)");
+            return limitReached();
     }
     return true;
 }
@@ -191,6 +269,14 @@ bool AudioWriter::write(const double* left, const double* right, std::size_t cou
 bool AudioWriter::close(std::string& error)
 {
     bool written = failure.empty();
+    if (wav) {
+        if (written && !wav->finish()) written = fail("cannot finish " + label + ": " + std::strerror(errno));
+        const int fd = descriptor;
+        descriptor = -1;
+        if (::close(fd) != 0 && written) written = fail("cannot finish " + label + ": " + std::strerror(errno));
+        if (!written) error = failure;
+        return written;
+    }
     if (written) {
         sf_write_sync(file);
         if (sf_error(file) != SF_ERR_NO_ERROR) written = fail("cannot write " + label + ": " + libraryReason(file));

@@ -1,6 +1,6 @@
-#include "tools/decay_report.h"
+#include "tools/analysis/decay_report.h"
 
-#include "tools/octave_bands.h"
+#include "tools/analysis/octave_bands.h"
 
 #include <cmath>
 #include <cstdarg>

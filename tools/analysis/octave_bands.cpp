@@ -1,4 +1,4 @@
-#include "tools/octave_bands.h"
+#include "tools/analysis/octave_bands.h"
 
 #include <cmath>
 #include <fftw3.h>

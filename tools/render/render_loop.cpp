@@ -1,4 +1,4 @@
-#include "tools/render_loop.h"
+#include "tools/render/render_loop.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // plain-text table.
 #pragma once
 
-#include "tools/decay_analysis.h"
+#include "tools/analysis/decay_analysis.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tools/preset_file.h"
+#include "tools/render/preset_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -12,8 +12,9 @@
 
 class PendingFile {
 public:
-    // Null, with the reason in `error`, if no file can be made beside the target. A target that
-    // is a symbolic link is written through it: the temporary file goes beside the file it names,
+    // Null, with the reason in `error`, if no file can be made beside the target, or the target
+    // exists and is not a regular file (nothing else is ever replaced). A target that is a
+    // symbolic link is written through it: the temporary file goes beside the file it names,
     // which gets the mode of the file it replaces.
     static std::unique_ptr<PendingFile> create(const std::string& target, std::string& error);
     // Removes the temporary file unless committed.
@@ -28,7 +29,8 @@ public:
     // The file the output lands in: the target, or the file its links lead to.
     const std::string& destination() const { return final; }
 
-    // Renames the finished temporary file over the destination.
+    // Renames the finished temporary file over the destination, unless something other than a
+    // regular file has taken its place meanwhile.
     bool commit(std::string& error);
 
 private:
@@ -38,6 +40,12 @@ private:
     int descriptor = -1;
     bool committed = false;
 };
+
+// The folder of `path` ("." for a bare name).
+std::string folderOf(const std::string& path);
+
+// All of `size` bytes into `fd`, through interrupted and partial writes; false with errno set.
+bool writeAll(int fd, const void* data, std::size_t size);
 
 // The file a write to `path` lands on: `path` itself, or where its symbolic links lead (also to
 // a file that does not exist yet).

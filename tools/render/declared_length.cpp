@@ -1,6 +1,7 @@
-#include "tools/declared_length.h"
+#include "tools/render/declared_length.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
@@ -41,8 +42,8 @@ std::uint64_t riffFrames(int fd, bool rf64)
         if (std::memcmp(head, "fmt ", 4) == 0 && size >= 14) blockAlign = little(body + 12, 2);
         if (std::memcmp(head, "data", 4) == 0) {
             dataBytes = rf64 && size == 0xFFFFFFFFu ? ds64DataBytes : size;
-            // A stream's header leaves the length open: 0, or the largest size.
-            if (!rf64 && (size == 0 || size == 0xFFFFFFFFu)) return 0;
+            // A stream's header leaves the length open: 0, or a placeholder.
+            if (!rf64 && (size == 0 || placeholderSize(size))) return 0;
             return blockAlign ? dataBytes / blockAlign : 0;
         }
         at += 8 + size + (size & 1);
@@ -57,9 +58,11 @@ std::uint64_t aiffFrames(int fd)
         if (!readAt(fd, at, head, sizeof head)) return 0;
         const std::uint64_t size = big(head + 4, 4);
         if (std::memcmp(head, "COMM", 4) == 0) {
-            unsigned char body[6];
+            unsigned char body[8];
             if (size < sizeof body || !readAt(fd, at + 8, body, sizeof body)) return 0;
-            return big(body + 2, 4);
+            const std::uint64_t channels = big(body, 2), frames = big(body + 2, 4), bits = big(body + 6, 2);
+            if (placeholderSize(frames * channels * ((bits + 7) / 8))) return 0;
+            return frames;
         }
         at += 8 + size + (size & 1);
     }
@@ -67,6 +70,14 @@ std::uint64_t aiffFrames(int fd)
 }
 
 }  // namespace
+
+bool placeholderSize(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kSlack = 1 << 16;  // headers and frames taken off a round number
+    for (const std::uint64_t round : {0x7F000000ull, 0x7FFFF000ull, 0x80000000ull})
+        if (bytes <= round && bytes > round - kSlack) return true;
+    return bytes > 0xFFFFFFFFull - kSlack;
+}
 
 std::uint64_t declaredFrames(int fd)
 {

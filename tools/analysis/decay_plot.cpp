@@ -1,8 +1,9 @@
-#include "tools/decay_plot.h"
+#include "tools/analysis/decay_plot.h"
 
-#include "tools/safe_output.h"
+#include "tools/render/safe_output.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -106,8 +107,29 @@ std::string label(const char* channel, const DecayTime& t30)
     return text;
 }
 
-std::string script(const std::string& path, const std::string& title, const std::vector<double>& left,
-                   const std::vector<double>& right, const ChannelDecay& l, const ChannelDecay& r, double rate)
+// The terminal line: the same picture in each format (PDF sizes are in inches, at 100 pixels each).
+std::string terminal(PlotFormat format)
+{
+    char text[160];
+    switch (format) {
+    case PlotFormat::svg:
+        std::snprintf(text, sizeof text, "set terminal svg size %d,%d font 'Sans,10' background '#ffffff'\n",
+                      kPlotWidth, kPlotHeight);
+        break;
+    case PlotFormat::pdf:
+        std::snprintf(text, sizeof text, "set terminal pdfcairo size %gin,%gin font 'Sans,10' background '#ffffff'\n",
+                      kPlotWidth / 100.0, kPlotHeight / 100.0);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "set terminal pngcairo size %d,%d font 'Sans,10' background '#ffffff'\n",
+                      kPlotWidth, kPlotHeight);
+    }
+    return text;
+}
+
+std::string script(const std::string& path, PlotFormat format, const std::string& title,
+                   const std::vector<double>& left, const std::vector<double>& right, const ChannelDecay& l,
+                   const ChannelDecay& r, double rate)
 {
     char colours[2][16];
     std::snprintf(colours[0], sizeof colours[0], "#%06x", kLeftColour);
@@ -123,10 +145,7 @@ std::string script(const std::string& path, const std::string& title, const std:
     double lowestDb = 0.0;
     s += envelopeBlock("envL", left, rate, 1600, lowestDb);
     s += envelopeBlock("envR", right, rate, 1600, lowestDb);
-    char size[96];
-    std::snprintf(size, sizeof size, "set terminal pngcairo size %d,%d font 'Sans,10' background '#ffffff'\n",
-                  kPlotWidth, kPlotHeight);
-    s += size;
+    s += terminal(format);
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";
     appendf(s, "set xrange [0:%.6f]\n", seconds);
@@ -152,11 +171,29 @@ std::string script(const std::string& path, const std::string& title, const std:
 
 }  // namespace
 
-bool plotDecay(const std::string& path, const std::string& title, const std::vector<double>& left,
+bool plotFormatOf(const std::string& path, PlotFormat& format)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png")
+        format = PlotFormat::png;
+    else if (ext == "svg")
+        format = PlotFormat::svg;
+    else if (ext == "pdf")
+        format = PlotFormat::pdf;
+    else
+        return false;
+    return true;
+}
+
+bool plotDecay(const std::string& path, PlotFormat format, const std::string& title, const std::vector<double>& left,
                const std::vector<double>& right, const ChannelDecay& leftDecay, const ChannelDecay& rightDecay,
                double rate, std::string& error)
 {
-    const std::string text = script(path, title, left, right, leftDecay, rightDecay, rate);
+    const std::string text = script(path, format, title, left, right, leftDecay, rightDecay, rate);
     const std::string gnuplot = findProgram("gnuplot");
     if (gnuplot.empty()) {
         error = "cannot run gnuplot (install gnuplot-nox): it is not on PATH";

@@ -1,4 +1,4 @@
-#include "tools/decay_analysis.h"
+#include "tools/analysis/decay_analysis.h"
 
 #include <algorithm>
 #include <cmath>

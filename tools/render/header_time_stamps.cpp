@@ -1,4 +1,4 @@
-#include "tools/header_time_stamps.h"
+#include "tools/render/header_time_stamps.h"
 
 #include <cstring>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "tools/safe_output.h"
+#include "tools/render/safe_output.h"
 
 #include <cerrno>
 #include <climits>
@@ -27,12 +27,6 @@ std::set<std::string> pendingPaths;
 std::set<pid_t> children;
 
 const std::string kPartial = ".partial-";
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string nameOf(const std::string& path)
 {
@@ -90,6 +84,27 @@ sigset_t interruptSignals()
 
 }  // namespace
 
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t at = 0; at < size;) {
+        const ssize_t n = write(fd, bytes + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::string throughLinks(const std::string& path)
 {
     std::string at = path;
@@ -118,6 +133,11 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::string& target, std:
     const bool exists = stat(destination.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
         error = target + ": is a folder";
+        return nullptr;
+    }
+    // Only a regular file is ever replaced (streams and devices are written into, elsewhere).
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = target + ": is not a regular file, and is never replaced by one";
         return nullptr;
     }
     removeLeftovers(folder, nameOf(destination));
@@ -185,6 +205,12 @@ bool PendingFile::commit(std::string& error)
         }
     }
     std::lock_guard<std::mutex> lock(registryLock);
+    // What took the output's place meanwhile, if not a regular file, stays as it is.
+    struct stat existing {};
+    if (lstat(final.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error = final + " is no longer a regular file: left it as it is";
+        return false;
+    }
     if (std::rename(temporary.c_str(), final.c_str()) != 0) {
         error = "cannot rename the finished output onto " + final + ": " + std::strerror(errno);
         return false;

@@ -1,4 +1,4 @@
-#include "tools/test_signals.h"
+#include "tools/render/test_signals.h"
 
 #include <algorithm>
 #include <cmath>
