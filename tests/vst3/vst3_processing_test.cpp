@@ -217,7 +217,7 @@ TEST(Vst3Processing, TheTailIsTheSharedFormulaAndEndlessAtReplaceOne)
 }
 
 // The figure a host is told, against an impulse response measured through the bundle: where the
-// output last rises above its peak - 96 dB. (tests/formats_common holds the formula to a grid.)
+// output last rises above its peak - 96 dB. (tests/common holds the formula to a grid.)
 TEST(Vst3Processing, TheTailAHostIsToldCoversTheMeasuredResponse)
 {
     constexpr double kMinus96dB = 1.5848931924611134e-05;

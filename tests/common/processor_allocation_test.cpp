@@ -2,7 +2,7 @@
 // the scratch memory, and nothing after it allocates, whatever the calls, changes and bypass do.
 #include "formats/common/effect_processor.h"
 
-#include "tests/formats_common/processor_harness.h"
+#include "tests/common/processor_harness.h"
 #include "tests/support/allocation_counter.h"
 
 #include <gtest/gtest.h>

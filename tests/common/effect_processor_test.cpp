@@ -3,7 +3,7 @@
 #include "formats/common/effect_processor.h"
 
 #include "formats/common/tail_length.h"
-#include "tests/formats_common/processor_harness.h"
+#include "tests/common/processor_harness.h"
 #include "tests/support/plugin_under_test.h"
 
 #include <algorithm>
