@@ -1,6 +1,6 @@
 // Audio through the built plug-in, compared bit for bit with the engine driven directly on the
 // same noise seeds, and with itself under every way a host may call it.
-#include "tests/golden_renders.h"
+#include "tests/dsp/golden_renders.h"
 #include "tests/support/block_splits.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/plugin_under_test.h"

@@ -1,4 +1,4 @@
-#include "tests/golden_renders.h"
+#include "tests/dsp/golden_renders.h"
 
 #include <gtest/gtest.h>
 
