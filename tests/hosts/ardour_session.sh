@@ -46,7 +46,7 @@ done
 
 lua=$(ardour_lua)
 [ -n "$lua" ] || ardour_missing "no ardour*-lua"
-session_script="$here/../tests/ardour/session.lua"
+session_script="$here/session.lua"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -106,7 +106,7 @@ grep -E '^control ' "$work/session.log" || true
 if [ "$reopen" = 1 ]; then
     mkdir "$work/reopened"
     status=0
-    timeout 120 "$lua" "$here/../tests/ardour/reopen.lua" "$work/session" "$work/reopened" \
+    timeout 120 "$lua" "$here/reopen.lua" "$work/session" "$work/reopened" \
         >"$work/reopen.log" 2>&1 </dev/null || status=$?
     exported="$work/reopened/export.wav"
     if [ "$status" -ne 0 ] || [ ! -s "$exported" ]; then

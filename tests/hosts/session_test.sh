@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 "$compare_tool" generate "$work/input.wav"
 reopen=()
 [ "$check" = reopened ] && reopen=(--reopen)
-bash "$here/../../scripts/ardour_session.sh" "${reopen[@]}" "$format" "$plugin" "$work/input.wav" "$work/export.wav" "$@"
+bash "$here/ardour_session.sh" "${reopen[@]}" "$format" "$plugin" "$work/input.wav" "$work/export.wav" "$@"
 case "$check" in
 compare | reopened) "$compare_tool" compare "$work/input.wav" "$work/export.wav" "$@" ;;
 audible | identical) "$compare_tool" "$check" "$work/input.wav" "$work/export.wav" ;;
