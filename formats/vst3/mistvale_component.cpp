@@ -1,11 +1,11 @@
 #include "formats/vst3/mistvale_component.h"
 
+#include "formats/common/narrow_to_float.h"
 #include "formats/common/parameter_text.h"
 #include "formats/common/state_chunk.h"
 #include "formats/common/state_records.h"
 #include "formats/common/typed_value.h"
 #include "formats/vst3/class_identity.h"
-#include "formats/vst3/narrow_to_float.h"
 #include "formats/vst3/parameter_ids.h"
 #include "formats/vst3/program_list.h"
 #include "formats/vst3/queued_parameter_changes.h"

@@ -1,12 +1,10 @@
-// A double a VST3 host hands in (a sample rate, a normalized value), as the float the VST 2.4
+// A double a host hands in (a sample rate, a normalized or plain value), as the float the VST 2.4
 // interface carries it in: rounded to nearest, as IEEE 754 converts. C++ leaves a finite value
 // beyond the float range undefined; those become what IEEE 754 gives them (the infinity past the
 // halfway point to 2^128, the largest float before it).
 #pragma once
 
 #include <limits>
-
-namespace vst3 {
 
 inline float narrowToFloat(double value)
 {
@@ -18,5 +16,3 @@ inline float narrowToFloat(double value)
     if (value < -kLargest) return -std::numeric_limits<float>::max();
     return static_cast<float>(value);  // in range, or an infinity or a NaN, which convert as they are
 }
-
-}  // namespace vst3
