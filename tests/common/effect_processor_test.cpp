@@ -135,7 +135,7 @@ TYPED_TEST(EffectProcessorPaths, EqualsTheVst2PluginGivenTheSameValuesBetweenThe
         reseedRuntime(31);
         auto processor = preparedProcessor(rate, maxFrames);
         EXPECT_TRUE(sameBits(runBlocks(*processor, in, blocks), expected));
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(processor->parameter(i), effect->getParameter(i));
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(processor->core().parameter(i), effect->getParameter(i));
     }
 }
 
@@ -310,12 +310,12 @@ TYPED_TEST(EffectProcessorPaths, EachSwitchFadesWithoutAJump)
     const Stereo<Sample> in = sine<Sample>(40000, 441.0, rate);
     reseedRuntime(14);
     auto plainProcessor = preparedProcessor(rate, 512);
-    plainProcessor->setParameter(indexOf(ParameterId::dryWet), 0.7f);
+    plainProcessor->core().setParameter(indexOf(ParameterId::dryWet), 0.7f);
     const Stereo<Sample> reverb = runBlocks(*plainProcessor, in, splitInto(in.frames(), {512}, {}));
 
     reseedRuntime(14);
     auto processor = preparedProcessor(rate, 512);
-    processor->setParameter(indexOf(ParameterId::dryWet), 0.7f);
+    processor->core().setParameter(indexOf(ParameterId::dryWet), 0.7f);
     const std::vector<std::int64_t> switches = {10000, 15000, 15100, 30000};  // on, off, on again mid-fade, off
     std::vector<TimedChange> changes;
     for (std::size_t k = 0; k < switches.size(); ++k) changes.push_back({switches[k], kBypassIndex, k % 2 ? 0.0 : 1.0});
@@ -354,7 +354,7 @@ TYPED_TEST(EffectProcessorPaths, RefusedCallsTouchNoBufferAndNoEngineStateButApp
     const Stereo<Sample> in = noise<Sample>(1000, 2);
     reseedRuntime(4);
     auto reference = preparedProcessor(44100.0f, 512);
-    reference->setParameter(0, 0.9f);
+    reference->core().setParameter(0, 0.9f);
     const Stereo<Sample> expected = runBlocks(*reference, in, {{1000, {}}});
 
     Stereo<Sample> out(1000);
@@ -386,7 +386,7 @@ TYPED_TEST(EffectProcessorPaths, RefusedCallsTouchNoBufferAndNoEngineStateButApp
         std::fill(out.right.begin(), out.right.end(), Sample(7));
         ChangeList changes({{10, 0, 0.9}, {20, kBypassIndex, 1.0}, {30, kBypassIndex, 0.0}});
         EXPECT_EQ(processor.process<Sample>(call.inputs, call.outputs, call.frames, &changes), call.accepted);
-        EXPECT_EQ(processor.parameter(0), 0.9f);
+        EXPECT_EQ(processor.core().parameter(0), 0.9f);
         EXPECT_FALSE(processor.bypass());
         EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](Sample s) { return s == Sample(7); }));
         EXPECT_TRUE(std::all_of(out.right.begin(), out.right.end(), [](Sample s) { return s == Sample(7); }));
@@ -427,8 +427,8 @@ TEST(EffectProcessor, ValuesAreStoredAsGivenAndTheBypassIsNotATableParameter)
     auto owned = std::make_unique<EffectProcessor>();
     EffectProcessor& processor = *owned;
     const float defaults[] = {0.5f, 1.0f, 1.0f, 0.0f, 1.0f};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(processor.parameter(i), defaults[i]);
-    EXPECT_EQ(processor.values(), kDefaultParameterValues);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(processor.core().parameter(i), defaults[i]);
+    EXPECT_EQ(processor.core().values(), kDefaultParameterValues);
     EXPECT_FALSE(processor.bypass());
     EXPECT_FALSE(processor.prepared());
 
@@ -437,13 +437,14 @@ TEST(EffectProcessor, ValuesAreStoredAsGivenAndTheBypassIsNotATableParameter)
     processor.apply({0, 3, 0.1});  // the float nearest, as VST 2.4 receives it
     processor.apply({0, 0, -1e300});
     processor.apply({0, 7, 0.3});
-    processor.setParameter(-1, 0.3f);
-    processor.setParameter(5, 0.3f);
-    EXPECT_EQ(processor.values(), (ParameterValues{-std::numeric_limits<float>::infinity(), 1.5f, -0.25f, 0.1f, 1.0f}));
-    EXPECT_EQ(processor.parameter(5), 0.0f);
-    EXPECT_EQ(processor.parameter(-1), 0.0f);
+    processor.core().setParameter(-1, 0.3f);
+    processor.core().setParameter(5, 0.3f);
+    EXPECT_EQ(processor.core().values(),
+              (ParameterValues{-std::numeric_limits<float>::infinity(), 1.5f, -0.25f, 0.1f, 1.0f}));
+    EXPECT_EQ(processor.core().parameter(5), 0.0f);
+    EXPECT_EQ(processor.core().parameter(-1), 0.0f);
     processor.apply({0, 4, 3.4028235e38});  // beyond FLT_MAX by less than half a step: rounds to it
-    EXPECT_EQ(processor.parameter(4), std::numeric_limits<float>::max());
+    EXPECT_EQ(processor.core().parameter(4), std::numeric_limits<float>::max());
 
     const struct {
         double value;
@@ -454,16 +455,17 @@ TEST(EffectProcessor, ValuesAreStoredAsGivenAndTheBypassIsNotATableParameter)
         processor.apply({0, kBypassIndex, value});
         EXPECT_EQ(processor.bypass(), on) << value;
     }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(processor.parameter(i), processor.values()[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(processor.core().parameter(i), processor.core().values()[static_cast<std::size_t>(i)]);
 
     // The tail at the values and the rate it holds: 44100 Hz until prepared.
     processor.apply({0, 0, 0.25});
     processor.apply({0, 4, 1.0});
-    EXPECT_EQ(processor.tailFrames(), tailLengthFrames(processor.values(), 44100.0f));
+    EXPECT_EQ(processor.core().tailFrames(), tailLengthFrames(processor.core().values(), 44100.0f));
     ASSERT_TRUE(processor.prepare(96000.0f, 64));
-    EXPECT_EQ(processor.tailFrames(), tailLengthFrames(processor.values(), 96000.0f));
-    processor.setParameter(0, 1.0f);
-    EXPECT_EQ(processor.tailFrames(), kEndlessTail);
+    EXPECT_EQ(processor.core().tailFrames(), tailLengthFrames(processor.core().values(), 96000.0f));
+    processor.core().setParameter(0, 1.0f);
+    EXPECT_EQ(processor.core().tailFrames(), kEndlessTail);
 }
 
 TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
@@ -475,7 +477,7 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
 
     reseedRuntime(21);
     auto processor = preparedProcessor(44100.0f, 512);
-    for (int i = 0; i < 5; ++i) processor->setParameter(i, values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 5; ++i) processor->core().setParameter(i, values[static_cast<std::size_t>(i)]);
     runBlocks(*processor, in, splitInto(in.frames(), {512}, {}));
     processor->restart();
     const Stereo<Sample> afterRestart = runBlocks(*processor, hit, splitInto(hit.frames(), {512}, {}));

@@ -35,7 +35,7 @@ TEST(ProcessorAllocation, OnlyPreparingTakesMemory)
     processor->setBypass(true);
     processor->process<double>(doubleBuffers, doubleBuffers, 4096, nullptr);
     processor->restart();
-    processor->tailFrames();
+    processor->core().tailFrames();
     ASSERT_TRUE(processor->prepare(44100.0f, 512));  // a new rate, the same longest block: the same memory
     processor->process<float>(floatBuffers, floatBuffers, 4096, nullptr);
     EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
