@@ -1,8 +1,8 @@
 // What the VST 2.4 plug-in shows a host, each promise a test of its own, through the built file:
 // the five parameters and the 20-byte chunk, values stored unclamped, a block processed in one go
 // with the values of its start, an engine that no host request resets, the two draws of the C
-// runtime's generator at construction and no other, and the chunk block that stays the effect's
-// until the next getChunk.
+// runtime's generator at construction and no other, the chunk block that stays the effect's
+// until the next getChunk, and a rate of zero taken as given.
 #include "product/settings.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/plugin_under_test.h"
@@ -175,4 +175,24 @@ TEST(Vst2Contract, TheChunkBlockLastsUntilTheNextGetChunk)
     void* next = nullptr;
     ASSERT_EQ(effect->dispatch(effGetChunk, 1, 0, &next), 20);
     EXPECT_EQ(bytesAt(next, 20), other);
+}
+
+// A rate is whatever float the host sets, zero too: effSetSampleRate has no answer to refuse it
+// with, and the block controls hold what must be held. The tail sounds on at it.
+TEST(Vst2Contract, ARateOfZeroIsTakenAsTheHostSetIt)
+{
+    const ParameterValues settings = withValues({{ParameterId::replace, 0.8f}, {ParameterId::wider, 0.2f}});
+    const NoiseSeeds seeds = reseedRuntime(49);
+    auto effect = newInstance();
+    auto engine = seededEngine(seeds.left, seeds.right);
+    setAll(*effect, settings);
+    effect->resume();
+    const Stereo<double> first = noise<double>(4096, 50), second(16384);
+    EXPECT_EQ(run(*effect, first), processBlock(*engine, settings, 44100, first));
+    effect->setSampleRate(0);
+    const Stereo<double> tail = run(*effect, second, {16384});
+    EXPECT_EQ(tail, processBlock(*engine, settings, 0, second));
+    double energy = 0;
+    for (std::size_t i = 0; i < tail.frames(); ++i) energy += tail.left[i] * tail.left[i];
+    EXPECT_GT(energy, 1e-3);
 }
