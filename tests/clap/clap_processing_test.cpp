@@ -1,6 +1,7 @@
 // What CLAP adds to the processing cases of the suite over every format, compared bit for bit
 // with the VST 2.4 plug-in on the same noise seeds: events out of order, the status and constant
 // mask of every call, the reset that clears the tail, and changes flushed while inactive.
+#include "product/settings.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ TEST(ClapProcessingCalls, ContinueAlwaysAndTheConstantMaskCleared)
 TEST(ClapProcessingCalls, DeactivateKeepsTheTailResetClearsIt)
 {
     const Stereo<double> first = noise<double>(4096, 26), silence(16384);
-    const ParameterValues p{0.8f, 0.5f, 0.6f, 0.2f, 1.0f};
+    const ParameterValues p = withValues({{ParameterId::replace, 0.8f}, {ParameterId::derez, 0.5f}, {ParameterId::filter, 0.6f}, {ParameterId::wider, 0.2f}});
     Stereo<double> whole = first;
     append(whole, silence);
     const Stereo<double> vst = runVst(38, 48000, p, whole, {4096});
@@ -110,7 +111,7 @@ TEST(ClapProcessingCalls, DeactivateKeepsTheTailResetClearsIt)
 // Changes sent while no audio runs, through flush on the main thread, reach the next block.
 TEST(ClapProcessingCalls, FlushOutsideProcessingAppliesChanges)
 {
-    const ParameterValues p{0.3f, 0.8f, 0.9f, 0.4f, 0.7f};
+    const ParameterValues p = withValues({{ParameterId::replace, 0.3f}, {ParameterId::derez, 0.8f}, {ParameterId::filter, 0.9f}, {ParameterId::wider, 0.4f}, {ParameterId::dryWet, 0.7f}});
     const Stereo<float> in = noise<float>(3000, 27);
     ClapHost host;
     auto clap = clapWith<float>(40, host, 44100, kDefaultParameterValues);

@@ -3,6 +3,7 @@
 #include "formats/common/effect_processor.h"
 
 #include "formats/common/tail_length.h"
+#include "product/settings.h"
 #include "tests/common/processor_harness.h"
 #include "tests/support/plugin_under_test.h"
 
@@ -473,7 +474,7 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
     using Sample = TypeParam;
     const Stereo<Sample> in = noise<Sample>(8000, 11);
     const Stereo<Sample> hit = impulse<Sample>(8000);
-    const ParameterValues values{0.7f, 0.8f, 0.9f, 0.2f, 0.6f};
+    const ParameterValues values = withValues({{ParameterId::replace, 0.7f}, {ParameterId::derez, 0.8f}, {ParameterId::filter, 0.9f}, {ParameterId::wider, 0.2f}, {ParameterId::dryWet, 0.6f}});
 
     reseedRuntime(21);
     auto processor = preparedProcessor(44100.0f, 512);

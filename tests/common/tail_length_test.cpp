@@ -3,6 +3,7 @@
 #include "formats/common/tail_length.h"
 
 #include "dsp/engine/input_guard.h"
+#include "product/settings.h"
 #include "tests/support/engine_harness.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ TEST(TailLength, NeverShorterThanAMeasuredResponseNorMuchLonger)
         for (float rate : network.rates) {
             for (float filter : filters) {
                 for (const auto& mix : mixes) {
-                    const ParameterValues values{network.replace, network.derez, filter, mix.wider, mix.dryWet};
+                    const ParameterValues values = withValues({{ParameterId::replace, network.replace}, {ParameterId::derez, network.derez}, {ParameterId::filter, filter}, {ParameterId::wider, mix.wider}, {ParameterId::dryWet, mix.dryWet}});
                     const std::uint64_t figure = tailLengthFrames(values, rate);
                     ASSERT_LE(figure, 60 * static_cast<std::uint64_t>(rate));
                     const auto frames = static_cast<std::int64_t>(figure);
@@ -118,14 +119,14 @@ TEST(TailLength, NeverShorterThanAMeasuredResponseNorMuchLonger)
 TEST(TailLength, EndlessWhereTheNetworkKeepsItsContentOrTheFigureDoesNotFit)
 {
     for (float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f}) {
-        EXPECT_EQ(tailLengthFrames({1.0f, 1.0f, 1.0f, 0.0f, 1.0f}, rate), kEndlessTail);
-        EXPECT_EQ(tailLengthFrames({1.0f, 0.0f, 0.0f, 0.5f, 0.5f}, rate), kEndlessTail);
-        EXPECT_EQ(tailLengthFrames({2.0f, 1.0f, 1.0f, 0.0f, 1.0f}, rate), kEndlessTail);         // held to 1
-        EXPECT_EQ(tailLengthFrames({0.99999994f, 1.0f, 1.0f, 0.0f, 1.0f}, rate), kEndlessTail);  // too long
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 1.0f}}), rate), kEndlessTail);
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 1.0f}, {ParameterId::derez, 0.0f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.5f}}), rate), kEndlessTail);
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 2.0f}}), rate), kEndlessTail);         // held to 1
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 0.99999994f}}), rate), kEndlessTail);  // too long
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        EXPECT_EQ(tailLengthFrames({0.5f, 1.0f, 1.0f, 0.0f, nan}, rate), kEndlessTail);
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::dryWet, nan}}), rate), kEndlessTail);
         // Just short of 1 the figure is long but finite.
-        const std::uint64_t nearlyKept = tailLengthFrames({0.999f, 1.0f, 1.0f, 0.0f, 1.0f}, rate);
+        const std::uint64_t nearlyKept = tailLengthFrames(withValues({{ParameterId::replace, 0.999f}}), rate);
         EXPECT_NE(nearlyKept, kEndlessTail);
         EXPECT_GT(nearlyKept, 3600 * static_cast<std::uint64_t>(rate));  // more than an hour
     }
@@ -136,17 +137,17 @@ TEST(TailLength, HeldValuesAndTheDryPathAlone)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // "Replace" is held to [0, 1] as the network holds it, a NaN as 0.
     EXPECT_EQ(tailLengthFrames({nan, 1.0f, 1.0f, 0.0f, 1.0f}, 44100.0f),
-              tailLengthFrames({0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, 44100.0f));
-    EXPECT_EQ(tailLengthFrames({-3.0f, 1.0f, 1.0f, 0.0f, 1.0f}, 44100.0f),
-              tailLengthFrames({0.0f, 1.0f, 1.0f, 0.0f, 1.0f}, 44100.0f));
+              tailLengthFrames(withValues({{ParameterId::replace, 0.0f}}), 44100.0f));
+    EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, -3.0f}}), 44100.0f),
+              tailLengthFrames(withValues({{ParameterId::replace, 0.0f}}), 44100.0f));
     // The default settings ring for a few seconds, longer at a slower network.
     const std::uint64_t defaults = tailLengthFrames(kDefaultParameterValues, 44100.0f);
     EXPECT_GT(defaults, 4 * 44100u);
     EXPECT_LT(defaults, 12 * 44100u);
-    EXPECT_GT(tailLengthFrames({0.5f, 0.5f, 1.0f, 0.0f, 1.0f}, 44100.0f), defaults);
+    EXPECT_GT(tailLengthFrames(withValues({{ParameterId::derez, 0.5f}}), 44100.0f), defaults);
 
     // "Dry/Wet" 0: the output is the (audible) input itself, so nothing rings on.
-    const ParameterValues dry{0.7f, 0.3f, 0.0f, 0.5f, 0.0f};
+    const ParameterValues dry = withValues({{ParameterId::replace, 0.7f}, {ParameterId::derez, 0.3f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.0f}});
     EXPECT_EQ(tailLengthFrames(dry, 44100.0f), 0u);
     auto engine = seededEngine(5, 6);
     const Stereo<double> in = noise<double>(20000);

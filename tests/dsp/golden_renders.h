@@ -3,6 +3,7 @@
 // fixed noise seeds, so the hashes are the same on every platform we build.
 #pragma once
 
+#include "product/settings.h"
 #include "tests/support/engine_harness.h"
 
 #include <cstdint>
@@ -42,23 +43,23 @@ inline std::string hex(std::uint64_t value)
 
 // clang-format off
 inline const GoldenRender kGoldenRenders[] = {
-    {"defaults impulse 44100", 44100, {0.5f, 1.0f, 1.0f, 0.0f, 1.0f}, Signal::Impulse,
+    {"defaults impulse 44100", 44100, kDefaultParameterValues, Signal::Impulse,
      0x28c60d0ae47071a9, 0x584682b028d84d18},
-    {"defaults noise 44100", 44100, {0.5f, 1.0f, 1.0f, 0.0f, 1.0f}, Signal::Noise,
+    {"defaults noise 44100", 44100, kDefaultParameterValues, Signal::Noise,
      0x615d87a09995a594, 0xa8fd517673993f9b},
-    {"defaults silence 44100", 44100, {0.5f, 1.0f, 1.0f, 0.0f, 1.0f}, Signal::Silence,
+    {"defaults silence 44100", 44100, kDefaultParameterValues, Signal::Silence,
      0xf2a8ce981ede178d, 0x168daf3c926f5e1b},
-    {"dense impulse 48000", 48000, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, Signal::Impulse,
+    {"dense impulse 48000", 48000, withValues({{ParameterId::replace, 0.9f}, {ParameterId::derez, 0.4f}, {ParameterId::filter, 0.7f}, {ParameterId::wider, 0.3f}, {ParameterId::dryWet, 0.6f}}), Signal::Impulse,
      0xd5ee08fde3cf674d, 0xee34e0c6e71ae6e4},
-    {"dense noise 48000", 48000, {0.9f, 0.4f, 0.7f, 0.3f, 0.6f}, Signal::Noise,
+    {"dense noise 48000", 48000, withValues({{ParameterId::replace, 0.9f}, {ParameterId::derez, 0.4f}, {ParameterId::filter, 0.7f}, {ParameterId::wider, 0.3f}, {ParameterId::dryWet, 0.6f}}), Signal::Noise,
      0xf985c4446b5494fa, 0x304c0f505162216a},
-    {"wide impulse 96000", 96000, {0.2f, 0.1f, 0.25f, 1.0f, 0.8f}, Signal::Impulse,
+    {"wide impulse 96000", 96000, withValues({{ParameterId::replace, 0.2f}, {ParameterId::derez, 0.1f}, {ParameterId::filter, 0.25f}, {ParameterId::wider, 1.0f}, {ParameterId::dryWet, 0.8f}}), Signal::Impulse,
      0x93dcdb9f02aa2022, 0x9f897523df9bcb9b},
-    {"inverted noise 192000", 192000, {1.0f, 1.0f, 0.5f, 0.85f, 0.5f}, Signal::Noise,
+    {"inverted noise 192000", 192000, withValues({{ParameterId::replace, 1.0f}, {ParameterId::filter, 0.5f}, {ParameterId::wider, 0.85f}, {ParameterId::dryWet, 0.5f}}), Signal::Noise,
      0xb50d9035f7e9f517, 0x910fbab3c6300282},
-    {"slow clocks noise 44100", 44100, {0.3f, 0.05f, 0.02f, 0.6f, 1.0f}, Signal::Noise,
+    {"slow clocks noise 44100", 44100, withValues({{ParameterId::replace, 0.3f}, {ParameterId::derez, 0.05f}, {ParameterId::filter, 0.02f}, {ParameterId::wider, 0.6f}}), Signal::Noise,
      0xb9c894cf6caeb4f8, 0xd106b658f6fd676c},
-    {"dry silence 22050", 22050, {0.0f, 0.0f, 0.0f, 0.5f, 0.0f}, Signal::Silence,
+    {"dry silence 22050", 22050, withValues({{ParameterId::replace, 0.0f}, {ParameterId::derez, 0.0f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.0f}}), Signal::Silence,
      0xc1d5186d545936a8, 0x538a96391e399015},
 };
 // clang-format on

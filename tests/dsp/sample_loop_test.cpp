@@ -2,6 +2,7 @@
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/noise.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "product/settings.h"
 #include "tests/reference/frame_stages.h"
 #include "tests/support/engine_harness.h"
 
@@ -11,7 +12,7 @@
 #include <limits>
 
 namespace {
-constexpr ParameterValues kDryOnly{0.5f, 1.0f, 1.0f, 0.0f, 0.0f};
+constexpr ParameterValues kDryOnly = withValues({{ParameterId::dryWet, 0.0f}});
 
 // Frame indices, counted from the engine's first frame, on which each clock fires.
 struct Firings {
@@ -75,7 +76,7 @@ TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
         int steps, period;
     } cases[] = {{9, 9}, {10, 11}, {2, 3}, {4, 5}};
     for (const auto& c : cases) {
-        const ParameterValues p{0.5f, steps(c.steps), steps(c.steps), 0.0f, 1.0f};
+        const ParameterValues p = withValues({{ParameterId::derez, steps(c.steps)}, {ParameterId::filter, steps(c.steps)}});
         ASSERT_EQ(deriveClock(p[ParameterId::derez], 1.0).steps, c.steps);
         const Firings f = clockFirings(p, 44100, 4 * c.period + 1);
         for (std::size_t k = 0; k < f.derez.size(); ++k) EXPECT_EQ(f.derez[k], static_cast<int>(k) * c.period);
@@ -86,7 +87,7 @@ TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
 
 TEST(SampleLoop, FirstFrameOfAnInstanceIsDryOnly)
 {
-    const ParameterValues halfWet{0.5f, 1.0f, 1.0f, 0.0f, 0.5f};
+    const ParameterValues halfWet = withValues({{ParameterId::dryWet, 0.5f}});
     auto engine = seededEngine(4294967295u, 4294934529u);
     Stereo<double> in(1);
     in.left[0] = 0.8;
@@ -131,7 +132,7 @@ TEST(SampleLoop, NonFiniteInputIsGuardedLikeSilenceAndLeavesNoTrace)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (float wider : {0.0f, 0.5f, 1.0f}) {
-        const ParameterValues p{0.9f, 0.6f, 0.8f, wider, 0.7f};
+        const ParameterValues p = withValues({{ParameterId::replace, 0.9f}, {ParameterId::derez, 0.6f}, {ParameterId::filter, 0.8f}, {ParameterId::wider, wider}, {ParameterId::dryWet, 0.7f}});
         Stereo<double> clean = noise<double>(3000, 5);
         Stereo<double> poisoned = clean;
         const std::size_t at[] = {10, 11, 700, 1500, 1501, 2999};
@@ -156,7 +157,7 @@ TEST(SampleLoop, NonFiniteInputIsGuardedLikeSilenceAndLeavesNoTrace)
 
 TEST(SampleLoop, FullReplaceShutsTheInputOutButTheTailKeepsSounding)
 {
-    const ParameterValues fullReplace{1.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    const ParameterValues fullReplace = withValues({{ParameterId::replace, 1.0f}});
     auto a = seededEngine(21, 22), b = seededEngine(21, 22);
     processBlock(*a, kDefaultParameterValues, 44100, noise<double>(4000, 3));
     processBlock(*b, kDefaultParameterValues, 44100, noise<double>(4000, 3));
