@@ -87,7 +87,10 @@ TEST(ClapProcessingCalls, ContinueAlwaysAndTheConstantMaskCleared)
 TEST(ClapProcessingCalls, DeactivateKeepsTheTailResetClearsIt)
 {
     const Stereo<double> first = noise<double>(4096, 26), silence(16384);
-    const ParameterValues p = withValues({{ParameterId::replace, 0.8f}, {ParameterId::derez, 0.5f}, {ParameterId::filter, 0.6f}, {ParameterId::wider, 0.2f}});
+    const ParameterValues p = withValues({{ParameterId::replace, 0.8f},
+                                          {ParameterId::derez, 0.5f},
+                                          {ParameterId::filter, 0.6f},
+                                          {ParameterId::wider, 0.2f}});
     Stereo<double> whole = first;
     append(whole, silence);
     const Stereo<double> vst = runVst(38, 48000, p, whole, {4096});
@@ -111,7 +114,11 @@ TEST(ClapProcessingCalls, DeactivateKeepsTheTailResetClearsIt)
 // Changes sent while no audio runs, through flush on the main thread, reach the next block.
 TEST(ClapProcessingCalls, FlushOutsideProcessingAppliesChanges)
 {
-    const ParameterValues p = withValues({{ParameterId::replace, 0.3f}, {ParameterId::derez, 0.8f}, {ParameterId::filter, 0.9f}, {ParameterId::wider, 0.4f}, {ParameterId::dryWet, 0.7f}});
+    const ParameterValues p = withValues({{ParameterId::replace, 0.3f},
+                                          {ParameterId::derez, 0.8f},
+                                          {ParameterId::filter, 0.9f},
+                                          {ParameterId::wider, 0.4f},
+                                          {ParameterId::dryWet, 0.7f}});
     const Stereo<float> in = noise<float>(3000, 27);
     ClapHost host;
     auto clap = clapWith<float>(40, host, 44100, kDefaultParameterValues);

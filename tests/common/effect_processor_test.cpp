@@ -474,7 +474,11 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
     using Sample = TypeParam;
     const Stereo<Sample> in = noise<Sample>(8000, 11);
     const Stereo<Sample> hit = impulse<Sample>(8000);
-    const ParameterValues values = withValues({{ParameterId::replace, 0.7f}, {ParameterId::derez, 0.8f}, {ParameterId::filter, 0.9f}, {ParameterId::wider, 0.2f}, {ParameterId::dryWet, 0.6f}});
+    const ParameterValues values = withValues({{ParameterId::replace, 0.7f},
+                                               {ParameterId::derez, 0.8f},
+                                               {ParameterId::filter, 0.9f},
+                                               {ParameterId::wider, 0.2f},
+                                               {ParameterId::dryWet, 0.6f}});
 
     reseedRuntime(21);
     auto processor = preparedProcessor(44100.0f, 512);

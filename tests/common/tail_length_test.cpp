@@ -93,7 +93,11 @@ TEST(TailLength, NeverShorterThanAMeasuredResponseNorMuchLonger)
         for (float rate : network.rates) {
             for (float filter : filters) {
                 for (const auto& mix : mixes) {
-                    const ParameterValues values = withValues({{ParameterId::replace, network.replace}, {ParameterId::derez, network.derez}, {ParameterId::filter, filter}, {ParameterId::wider, mix.wider}, {ParameterId::dryWet, mix.dryWet}});
+                    const ParameterValues values = withValues({{ParameterId::replace, network.replace},
+                                                               {ParameterId::derez, network.derez},
+                                                               {ParameterId::filter, filter},
+                                                               {ParameterId::wider, mix.wider},
+                                                               {ParameterId::dryWet, mix.dryWet}});
                     const std::uint64_t figure = tailLengthFrames(values, rate);
                     ASSERT_LE(figure, 60 * static_cast<std::uint64_t>(rate));
                     const auto frames = static_cast<std::int64_t>(figure);
@@ -120,8 +124,14 @@ TEST(TailLength, EndlessWhereTheNetworkKeepsItsContentOrTheFigureDoesNotFit)
 {
     for (float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f}) {
         EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 1.0f}}), rate), kEndlessTail);
-        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 1.0f}, {ParameterId::derez, 0.0f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.5f}}), rate), kEndlessTail);
-        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 2.0f}}), rate), kEndlessTail);         // held to 1
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 1.0f},
+                                               {ParameterId::derez, 0.0f},
+                                               {ParameterId::filter, 0.0f},
+                                               {ParameterId::wider, 0.5f},
+                                               {ParameterId::dryWet, 0.5f}}),
+                                   rate),
+                  kEndlessTail);
+        EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 2.0f}}), rate), kEndlessTail);  // held to 1
         EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::replace, 0.99999994f}}), rate), kEndlessTail);  // too long
         const float nan = std::numeric_limits<float>::quiet_NaN();
         EXPECT_EQ(tailLengthFrames(withValues({{ParameterId::dryWet, nan}}), rate), kEndlessTail);
@@ -147,7 +157,11 @@ TEST(TailLength, HeldValuesAndTheDryPathAlone)
     EXPECT_GT(tailLengthFrames(withValues({{ParameterId::derez, 0.5f}}), 44100.0f), defaults);
 
     // "Dry/Wet" 0: the output is the (audible) input itself, so nothing rings on.
-    const ParameterValues dry = withValues({{ParameterId::replace, 0.7f}, {ParameterId::derez, 0.3f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.0f}});
+    const ParameterValues dry = withValues({{ParameterId::replace, 0.7f},
+                                            {ParameterId::derez, 0.3f},
+                                            {ParameterId::filter, 0.0f},
+                                            {ParameterId::wider, 0.5f},
+                                            {ParameterId::dryWet, 0.0f}});
     EXPECT_EQ(tailLengthFrames(dry, 44100.0f), 0u);
     auto engine = seededEngine(5, 6);
     const Stereo<double> in = noise<double>(20000);

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace {
-}
-
 TEST(BlockControls, TellingValues)
 {
     const struct {
@@ -23,9 +20,12 @@ TEST(BlockControls, TellingValues)
         {44100, kDefaultParameterValues, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
         {48000, kDefaultParameterValues, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
         {96000, kDefaultParameterValues, 0.25, 0.0546875, 2, 0.5, 0.6666666666666667, 2, 0.5, 0.6666666666666667, 0.0, 1.0, 0.0},
-        {44100, withValues({{ParameterId::replace, 0.0f}, {ParameterId::derez, 0.5f}, {ParameterId::filter, 0.25f}, {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.5f}}), 1.0, 0.03125, 4, 0.25, 0.8, 16, 0.0625, 0.9411764705882353, 1.0, 0.5, 0.5},
-        {44100, withValues({{ParameterId::replace, 1.0f}, {ParameterId::derez, 0.0f}, {ParameterId::filter, 0.0f}, {ParameterId::wider, 1.0f}, {ParameterId::dryWet, 0.0f}}), 0.0, 0.0625, 10000, 0.0001, 0.9999000099990001, 10000, 0.0001, 0.9999000099990001,
-         2.0, 0.0, 1.0},
+        {44100, withValues({{ParameterId::replace, 0.0f}, {ParameterId::derez, 0.5f}, {ParameterId::filter, 0.25f},
+                            {ParameterId::wider, 0.5f}, {ParameterId::dryWet, 0.5f}}),
+         1.0, 0.03125, 4, 0.25, 0.8, 16, 0.0625, 0.9411764705882353, 1.0, 0.5, 0.5},
+        {44100, withValues({{ParameterId::replace, 1.0f}, {ParameterId::derez, 0.0f}, {ParameterId::filter, 0.0f},
+                            {ParameterId::wider, 1.0f}, {ParameterId::dryWet, 0.0f}}),
+         0.0, 0.0625, 10000, 0.0001, 0.9999000099990001, 10000, 0.0001, 0.9999000099990001, 2.0, 0.0, 1.0},
         {22050, kDefaultParameterValues, 0.25, 0.0546875, 1, 1.0, 0.5, 1, 1.0, 0.5, 0.0, 1.0, 0.0},
         // clang-format on
     };

@@ -76,7 +76,8 @@ TEST(SampleLoop, ClocksFireOnTheFirstFrameAndThenByTheStepRule)
         int steps, period;
     } cases[] = {{9, 9}, {10, 11}, {2, 3}, {4, 5}};
     for (const auto& c : cases) {
-        const ParameterValues p = withValues({{ParameterId::derez, steps(c.steps)}, {ParameterId::filter, steps(c.steps)}});
+        const ParameterValues p =
+            withValues({{ParameterId::derez, steps(c.steps)}, {ParameterId::filter, steps(c.steps)}});
         ASSERT_EQ(deriveClock(p[ParameterId::derez], 1.0).steps, c.steps);
         const Firings f = clockFirings(p, 44100, 4 * c.period + 1);
         for (std::size_t k = 0; k < f.derez.size(); ++k) EXPECT_EQ(f.derez[k], static_cast<int>(k) * c.period);
@@ -132,7 +133,11 @@ TEST(SampleLoop, NonFiniteInputIsGuardedLikeSilenceAndLeavesNoTrace)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (float wider : {0.0f, 0.5f, 1.0f}) {
-        const ParameterValues p = withValues({{ParameterId::replace, 0.9f}, {ParameterId::derez, 0.6f}, {ParameterId::filter, 0.8f}, {ParameterId::wider, wider}, {ParameterId::dryWet, 0.7f}});
+        const ParameterValues p = withValues({{ParameterId::replace, 0.9f},
+                                              {ParameterId::derez, 0.6f},
+                                              {ParameterId::filter, 0.8f},
+                                              {ParameterId::wider, wider},
+                                              {ParameterId::dryWet, 0.7f}});
         Stereo<double> clean = noise<double>(3000, 5);
         Stereo<double> poisoned = clean;
         const std::size_t at[] = {10, 11, 700, 1500, 1501, 2999};

@@ -48,7 +48,10 @@ TEST(Lv2Entry, OneDescriptorWithThePluginUriAndNoExtensions)
 // block of no frames), except that the noise generators have run on by the frames processed.
 TEST(Lv2Entry, DeactivateThenActivateStartsAfreshWithTheNoiseRunningOn)
 {
-    const ParameterValues p = withValues({{ParameterId::replace, 0.8f}, {ParameterId::derez, 0.5f}, {ParameterId::filter, 0.6f}, {ParameterId::wider, 0.2f}});
+    const ParameterValues p = withValues({{ParameterId::replace, 0.8f},
+                                          {ParameterId::derez, 0.5f},
+                                          {ParameterId::filter, 0.6f},
+                                          {ParameterId::wider, 0.2f}});
     const Stereo<float> first = noise<float>(4096, 25), second(16384);
     const NoiseSeeds seeds = reseedRuntime(35);
     auto lv2 = seededLv2Instance(35, 44100, p);
@@ -95,7 +98,12 @@ TEST(Lv2Entry, UnconnectedPortsNeitherCrashNorChangeTheSound)
         EXPECT_EQ(scratch.right, std::vector<float>(64, 5.0f));
         EXPECT_TRUE(sameBits(runLv2(*lv2, in), expected));
     }
-    auto lv2 = seededLv2Instance(36, 48000, withValues({{ParameterId::replace, 0.1f}, {ParameterId::derez, 0.2f}, {ParameterId::filter, 0.3f}, {ParameterId::wider, 0.4f}, {ParameterId::dryWet, 0.5f}}));
+    auto lv2 = seededLv2Instance(36, 48000,
+                                 withValues({{ParameterId::replace, 0.1f},
+                                             {ParameterId::derez, 0.2f},
+                                             {ParameterId::filter, 0.3f},
+                                             {ParameterId::wider, 0.4f},
+                                             {ParameterId::dryWet, 0.5f}}));
     for (int i = 0; i < kParameterCount; ++i) lv2->connect(kFirstControlPort + i, nullptr);
     lv2->connect(kPortCount, &lv2->controls[0]);  // no such port: ignored
     lv2->connect(0xffffffffu, &lv2->controls[0]);

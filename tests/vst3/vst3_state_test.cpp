@@ -87,7 +87,11 @@ TEST(Vst3State, TheDefaultsAreTheVst2ChunkThenTheBypassAndTheProgram)
 
 TEST(Vst3State, PresetsMoveBetweenTheFormatsBothWays)
 {
-    const ParameterValues p = withValues({{ParameterId::replace, 0.8f}, {ParameterId::derez, 0.25f}, {ParameterId::filter, 0.6f}, {ParameterId::wider, 0.3f}, {ParameterId::dryWet, 0.9f}});
+    const ParameterValues p = withValues({{ParameterId::replace, 0.8f},
+                                          {ParameterId::derez, 0.25f},
+                                          {ParameterId::filter, 0.6f},
+                                          {ParameterId::wider, 0.3f},
+                                          {ParameterId::dryWet, 0.9f}});
     auto vst2 = newInstance();
     setAll(*vst2, p);
     auto plugin = newVst3Instance();
