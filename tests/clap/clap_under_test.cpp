@@ -115,22 +115,11 @@ class ClapFormat final : public FormatUnderTest {
 public:
     ClapFormat()
     {
-        offers.doublePath = true;
-        offers.changesWithinACall = true;
-        offers.bypass = true;
-        offers.announcesLargestBlock = true;
-        offers.hostThread = true;
         // Values change through the audio thread's events while processing: a flush on the main
         // thread is for an instance that is not active.
         offers.setsBesideProcessing = false;
-        offers.keepsTailThroughRestart = true;
-        offers.refusesRates = true;
-        offers.tellsTail = true;
-        offers.startNeedsMemory = true;  // activate sets aside the bypass's scratch
-        offers.mostCreationAllocations = 1;
         offers.stateSize = 28;
         offers.endlessTail = 0x7FFFFFFFu;  // INT32_MAX, CLAP's endless tail
-        offers.emptyCalls = {0};
     }
 
     const char* name() const override { return "clap"; }

@@ -61,21 +61,23 @@ public:
     virtual void otherAudioCalls() {}
 };
 
+// What a format offers, each group of cases its own: as a VST3 or CLAP plug-in offers it unless
+// an adapter says otherwise (and why).
 struct FormatOffers {
-    bool doublePath;               // 64-bit audio as well as 32-bit
-    bool changesWithinACall;       // changes at frames of a call
-    bool bypass;                   // a host bypass switch (kBypassIndex)
-    bool announcesLargestBlock;    // the host says how long a call may be; longer ones run in pieces
-    bool hostThread;               // calls on the host's thread beside processing
-    bool setsBesideProcessing;     // among them, values set
-    bool keepsTailThroughRestart;  // a stop and start (a new rate, a restored state) leaves the tail
-    bool refusesRates;             // a rate that is no positive finite float is refused
-    bool tellsTail;
-    bool startNeedsMemory;
-    int mostCreationAllocations;
-    std::size_t stateSize;  // bytes a saved state holds
-    std::uint64_t endlessTail;
-    std::vector<std::int32_t> emptyCalls;  // frame counts of calls that process nothing
+    bool doublePath = true;               // 64-bit audio as well as 32-bit
+    bool changesWithinACall = true;       // changes at frames of a call
+    bool bypass = true;                   // a host bypass switch (kBypassIndex)
+    bool announcesLargestBlock = true;    // the host says how long a call may be; longer ones run in pieces
+    bool hostThread = true;               // calls on the host's thread beside processing
+    bool setsBesideProcessing = true;     // among them, values set
+    bool keepsTailThroughRestart = true;  // a stop and start (a new rate, a restored state) leaves the tail
+    bool refusesRates = true;             // a rate that is no positive finite float is refused
+    bool tellsTail = true;
+    bool startNeedsMemory = true;  // the start sets aside what the bypass's fades need
+    int mostCreationAllocations = 1;
+    std::size_t stateSize = 0;                   // bytes a saved state holds
+    std::uint64_t endlessTail = 0;               // the tail told for one that never ends
+    std::vector<std::int32_t> emptyCalls = {0};  // frame counts of calls that process nothing
 };
 
 class FormatUnderTest {

@@ -104,13 +104,8 @@ public:
         // (Lv2Entry.DeactivateThenActivateStartsAfreshWithTheNoiseRunningOn), and the state is
         // the host's control ports, not ours.
         offers.keepsTailThroughRestart = false;
-        offers.refusesRates = true;
-        offers.tellsTail = false;        // the LV2 core has no tail report
-        offers.startNeedsMemory = true;  // the start is the instantiation: the instance's one block
-        offers.mostCreationAllocations = 1;
-        offers.stateSize = 0;
-        offers.endlessTail = 0;
-        offers.emptyCalls = {0};
+        offers.tellsTail = false;  // the LV2 core has no tail report
+        // The start is the instantiation: it takes the instance's one block.
     }
 
     const char* name() const override { return "lv2"; }

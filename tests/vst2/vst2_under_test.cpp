@@ -89,15 +89,11 @@ class Vst2Format final : public FormatUnderTest {
 public:
     Vst2Format()
     {
-        offers.doublePath = true;
         // No changes within a call: VST 2.4 has no frame offsets; a host cuts its blocks itself.
         offers.changesWithinACall = false;
         // No host bypass: effSetBypass keeps the platform's answer 0, so a host bypasses by itself.
         offers.bypass = false;
         offers.announcesLargestBlock = false;  // effSetBlockSize is a hint; every call is one block
-        offers.hostThread = true;
-        offers.setsBesideProcessing = true;
-        offers.keepsTailThroughRestart = true;
         // Any float is a rate: effSetSampleRate has no answer, and the block controls hold what
         // must be held.
         offers.refusesRates = false;
@@ -105,7 +101,6 @@ public:
         offers.startNeedsMemory = false;
         offers.mostCreationAllocations = 8;  // the object and the capability set's nodes and strings
         offers.stateSize = 20;
-        offers.endlessTail = 0;
         offers.emptyCalls = {0, -1, std::numeric_limits<VstInt32>::min()};
     }
 

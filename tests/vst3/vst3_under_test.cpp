@@ -90,20 +90,8 @@ class Vst3Format final : public FormatUnderTest {
 public:
     Vst3Format()
     {
-        offers.doublePath = true;
-        offers.changesWithinACall = true;
-        offers.bypass = true;
-        offers.announcesLargestBlock = true;
-        offers.hostThread = true;
-        offers.setsBesideProcessing = true;  // the edit controller's setParamNormalized
-        offers.keepsTailThroughRestart = true;
-        offers.refusesRates = true;
-        offers.tellsTail = true;
-        offers.startNeedsMemory = true;  // setupProcessing sets aside the bypass's scratch
-        offers.mostCreationAllocations = 1;
         offers.stateSize = 36;
         offers.endlessTail = 0xFFFFFFFFu;  // kInfiniteTail
-        offers.emptyCalls = {0};
     }
 
     const char* name() const override { return "vst3"; }
