@@ -1,9 +1,9 @@
-// The instance core of a plug-in format that hands parameter changes over at frames within a
-// block and has a host bypass (VST3, CLAP). A change takes effect at its frame by splitting the
-// block there: each part is one block of the core with the values current then, so the output is,
-// bit for bit, the VST 2.4 plug-in's given the same values between the same parts. The bypass
-// fades between the engine's output and the input over a few milliseconds, and the engine runs
-// on underneath, so that its tail is current when the bypass ends.
+// The instance core with what the formats that have them add on top (VST3, CLAP): parameter
+// changes at frames within a block, and a host bypass. A change takes effect at its frame by
+// splitting the block there: each part is one block of the core with the values current then, so
+// the output is, bit for bit, the VST 2.4 plug-in's given the same values between the same parts.
+// The bypass fades between the engine's output and the input over a few milliseconds, and the
+// engine runs on underneath, so that its tail is current when the bypass ends.
 #pragma once
 
 #include "dsp/parameters.h"
