@@ -57,11 +57,11 @@ public:
                 const __m128 frames = readFrames(inL, inR, i);
                 const __m128i audible = lanes::audibleFloats(frames);
                 if (_mm_movemask_epi8(audible) == 0xFFFF) {  // as good as always, but for silence
-                    gather(chunk, steps, i, _mm_cvtps_pd(frames));
-                    gather(chunk, steps, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
+                    gather<Sample>(chunk, steps, i, _mm_cvtps_pd(frames));
+                    gather<Sample>(chunk, steps, i + 1, _mm_cvtps_pd(_mm_movehl_ps(frames, frames)));
                 } else {
-                    gather(chunk, steps, i, lanes::guardFirstFrame(frames, audible, noise));
-                    gather(chunk, steps, i + 1, lanes::guardSecondFrame(frames, audible, noise));
+                    gather<Sample>(chunk, steps, i, lanes::guardFirstFrame(frames, audible, noise));
+                    gather<Sample>(chunk, steps, i + 1, lanes::guardSecondFrame(frames, audible, noise));
                 }
             }
         } else {
@@ -69,15 +69,18 @@ public:
                 const simd::Pair first = readFrame(inL, inR, i), second = readFrame(inL, inR, i + 1);
                 const simd::Pair audibleFirst = lanes::audible(first), audibleSecond = lanes::audible(second);
                 if (_mm_movemask_pd(_mm_and_pd(audibleFirst, audibleSecond)) == 3) {
-                    gather(chunk, steps, i, first);
-                    gather(chunk, steps, i + 1, second);
+                    gather<Sample>(chunk, steps, i, first);
+                    gather<Sample>(chunk, steps, i + 1, second);
                 } else {
-                    gather(chunk, steps, i, simd::select(audibleFirst, first, lanes::guardReplacement(noise)));
-                    gather(chunk, steps, i + 1, simd::select(audibleSecond, second, lanes::guardReplacement(noise)));
+                    gather<Sample>(chunk, steps, i,
+                                   simd::select(audibleFirst, first, lanes::guardReplacement(noise.current())));
+                    gather<Sample>(chunk, steps, i + 1,
+                                   simd::select(audibleSecond, second, lanes::guardReplacement(noise.current())));
                 }
             }
         }
-        for (; i < frames; ++i) gather(chunk, steps, i, lanes::guardInput(readFrame(inL, inR, i), noise));
+        for (; i < frames; ++i)
+            gather<Sample>(chunk, steps, i, lanes::guardInput(readFrame(inL, inR, i), noise.current()));
         chunk.stepFrame[steps] = -1;
         return steps;
     }
@@ -91,11 +94,18 @@ public:
     }
 
 private:
+    // The double path has no dither, so it converts the noise states only where the guard
+    // replaces a sample; the float path keeps each frame's for its output stage.
+    template <typename Sample>
     MISTVALE_PASS_INLINE void gather(Chunk& chunk, int& steps, int i, simd::Pair in)
     {
-        noise.advance();
         chunk.guarded[i] = in;
-        chunk.noiseAfter[i] = noise.plusTwo52;
+        if constexpr (std::is_same_v<Sample, float>) {
+            noise.advance();
+            chunk.noiseAfter[i] = noise.plusTwo52;
+        } else {
+            noise.step();
+        }
         phase = phase + increment;
         inputAccum = (in * inputGain) * derezIncrement + inputAccum;
         if (phase > kClockThreshold) {

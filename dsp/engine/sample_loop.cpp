@@ -150,8 +150,9 @@ private:
 };
 
 // Pass 4, the float path's output stage on its own, so that its constants need no registers in
-// pass 3: dither, round and store.
-void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
+// pass 3: dither, round and store. A function of its own, whose loop has every register for its
+// constants (inlined, it reloaded them from memory in every pass around the gathering's state).
+__attribute__((noinline)) void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
     int k = 0;
     for (; k + 1 < frames; k += 2)
