@@ -596,7 +596,13 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         InstancesInTurn* g = groups.back().get();
-        contenders.push_back({id, name, [g] { g->process(); }, [g] { return g->outputRms(); }, {}, g->framesPerCall()});
+        contenders.push_back({id,
+                              name,
+                              [g] { g->process(); },
+                              [g] { return g->outputRms(); },
+                              {},
+                              g->framesPerCall(),
+                              InstancesInTurn::kInstances});
     };
     addGroup("instances-16", "Mistvale plug-in, float, 16 instances in turn", options.plugin);
     if (avxBuild) addGroup("avx-instances-16", "AVX path, float, 16 instances in turn", options.avxPlugin);
@@ -660,6 +666,14 @@ int main(int argc, char** argv)
     shape.rounds = options.rounds;
     shape.blocksPerSample = std::max(1, static_cast<int>(std::lround(options.seconds / kBlockSeconds)));
     shape.warmupBlocks = std::max(0, static_cast<int>(std::lround(options.warmup / kBlockSeconds)));
+    // Each round's untimed blocks take every instance once through Mistvale's longest line (at the
+    // defaults) and a block more, a peer as much audio: the whole of each state is back in the
+    // caches, where the contenders before it in the round had pushed it out to memory, so that the
+    // timed blocks see the states as a host's steady playing does, not a first pass over them
+    // after the others ran (which moved 16 instances in turn by 5 to 20 % from run to run, and
+    // every contender after them with it).
+    shape.roundWarmupBlocks =
+        static_cast<int>(std::ceil(*std::max_element(lineLength.begin(), lineLength.end()) / defaultSteps)) + 1;
 
     if (!options.only.empty()) {
         std::vector<Contender> chosen;
