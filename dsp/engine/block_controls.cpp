@@ -1,7 +1,6 @@
 #include "dsp/engine/block_controls.h"
 
 #include "dsp/network/exact_arithmetic.h"
-#include "dsp/simd/lanes.h"
 
 #include <cmath>
 
@@ -57,48 +56,23 @@ ClockControls deriveClock(float amount, double overallScale)
     return {steps, increment, span};
 }
 
-namespace {
-
-// Both clocks of a block at once, "Derez" in lane 0 and "Filter" in lane 1, each lane by exactly
-// deriveClock's operations: maxpd and minpd return their first operand where it compares greater
-// (less), else their second, which is the clamps' rule, a NaN included. Where both clocks are
-// of one step, as at the defaults up to 48 kHz, the three divisions of the general case are left
-// out (see deriveClock).
-struct TwoClocks {
-    simd::Pair increment, span;
-};
-
-TwoClocks deriveClocks(float derez, float filter, double overallScale)
-{
-    using simd::Pair;
-    using simd::splat;
-    const Pair a = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(derez), _mm_set_ss(filter)));
-    const Pair ratio =
-        _mm_min_pd(_mm_max_pd((a * a) / splat(overallScale), splat(kSlowestRatio)), splat(kFastestRatio));
-    if (_mm_movemask_pd(_mm_cmpgt_pd(ratio, splat(0.5))) == 3) return {splat(1.0), splat(0.5)};
-    const Pair steps = _mm_cvtepi32_pd(_mm_cvttpd_epi32(splat(1.0) / ratio));
-    const Pair increment = splat(1.0) / steps;
-    return {increment, splat(1.0) - (steps / (steps + splat(1.0))) * increment};
-}
-
-}  // namespace
-
 BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
 {
     const double overallScale = static_cast<double>(sampleRate) * kInverse44100;
 
     const double keep = 1.0 - heldReplace(p[ParameterId::replace]);
     const double regen = 1.0 - keep * keep;
-    const TwoClocks clocks = deriveClocks(p[ParameterId::derez], p[ParameterId::filter], overallScale);
+    const ClockControls derez = deriveClock(p[ParameterId::derez], overallScale);
+    const ClockControls filter = deriveClock(p[ParameterId::filter], overallScale);
     const double wetGain = p[ParameterId::dryWet];
 
     BlockControls c;
     c.inputGain = 1.0 - regen;
     c.feedbackGain = regen * kFeedbackScale + kFeedbackScale;
-    c.derezIncrement = simd::leftLane(clocks.increment);
-    c.derezSpan = simd::leftLane(clocks.span);
-    c.filterIncrement = simd::rightLane(clocks.increment);
-    c.filterSpan = simd::rightLane(clocks.span);
+    c.derezIncrement = derez.increment;
+    c.derezSpan = derez.span;
+    c.filterIncrement = filter.increment;
+    c.filterSpan = filter.span;
     const double wider = p[ParameterId::wider];
     c.widthBlend = wider + wider;
     c.wetGain = wetGain;
