@@ -58,7 +58,7 @@ struct Walker {
     ino_t avoidInode = 0;
     bool avoiding = false;
     std::set<std::pair<dev_t, ino_t>> visited;  // folders, against links in a circle
-    std::vector<std::string> found;                       // relative paths
+    std::vector<std::string> found;             // relative paths
     std::size_t skipped = 0;
 
     void walk(const std::string& root, const std::string& relative)
@@ -128,8 +128,8 @@ Shard parseShard(const std::string& text)
         return true;
     };
     Shard s;
-    if (slash == std::string::npos || !whole(text.substr(0, slash), s.index) || !whole(text.substr(slash + 1), s.count) ||
-        s.count == 0 || s.index >= s.count)
+    if (slash == std::string::npos || !whole(text.substr(0, slash), s.index) ||
+        !whole(text.substr(slash + 1), s.count) || s.count == 0 || s.index >= s.count)
         usageError("--shard is K/N, N runs in all and K from 0 to N-1 (0/4, 1/4, 2/4, 3/4), not '" + text + "'");
     return s;
 }

@@ -171,8 +171,9 @@ int parseCommandLine(int argc, char** argv, Settings& s)
     app.add_flag("--impulse", s.impulse, "render the impulse response and print its decay times");
     app.add_option("--analyze", s.analyze, "print the decay times of an impulse-response file, render nothing")
         ->type_name("FILE");
-    app.add_option("--plot", s.plot,
-                   "with --impulse or --analyze: draw waveforms, decay curves and energy into a .png, .svg or .pdf file")
+    app.add_option(
+           "--plot", s.plot,
+           "with --impulse or --analyze: draw waveforms, decay curves and energy into a .png, .svg or .pdf file")
         ->type_name("FILE");
     app.add_option("--save-preset", s.savePreset, "write the settings as a preset and render nothing")
         ->type_name("FILE.fxp");
@@ -221,13 +222,15 @@ void checkCombination(const Settings& s)
     const bool generated = s.signal.has_value() || s.impulse;
     const bool batch = s.outputDir.has_value() || s.manifest.has_value();
     if (s.analyze) {
-        const bool others = !s.files.empty() || batch || generated || s.info || s.savePreset || s.listPresets ||
-                            s.bypass || s.preset || s.tail || s.gain || s.normalize || s.channels || s.processRate ||
-                            s.type || s.bits || s.dither || s.jobs || s.shard || s.suffix ||
-                            std::any_of(std::begin(s.parameters), std::end(s.parameters),
-                                        [](const auto& p) { return p.has_value(); });
-        if (others) usageError("--analyze measures a file and renders nothing: it takes only --plot, --report and --quiet");
-        if (s.report && s.plot && *s.report != "-" && *s.report == *s.plot) usageError("--report and --plot name one file");
+        const bool others =
+            !s.files.empty() || batch || generated || s.info || s.savePreset || s.listPresets || s.bypass || s.preset ||
+            s.tail || s.gain || s.normalize || s.channels || s.processRate || s.type || s.bits || s.dither || s.jobs ||
+            s.shard || s.suffix ||
+            std::any_of(std::begin(s.parameters), std::end(s.parameters), [](const auto& p) { return p.has_value(); });
+        if (others)
+            usageError("--analyze measures a file and renders nothing: it takes only --plot, --report and --quiet");
+        if (s.report && s.plot && *s.report != "-" && *s.report == *s.plot)
+            usageError("--report and --plot name one file");
         return;
     }
     if (s.signal && s.impulse) usageError("--signal and --impulse exclude each other");

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csv.h>
 #include <cstring>
+#include <csv.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -22,8 +22,8 @@ struct Records {
     std::vector<std::vector<std::string>> records;
     std::vector<std::size_t> starts;
     std::vector<std::string> fields;
-    std::size_t line = 0;       // the line being fed
-    std::size_t start = 0;      // of the record being read
+    std::size_t line = 0;        // the line being fed
+    std::size_t start = 0;       // of the record being read
     bool betweenRecords = true;  // no field of a record read since the last one ended
 };
 
@@ -158,9 +158,10 @@ LineSettings lineSettings(const Manifest& m, const ManifestLine& line)
     if (const std::string* preset = cell("preset")) settings.preset = *preset;
     for (int i = 0; i < kParameterCount; ++i)
         if (const std::string* value = cell(kParameters[i].symbol))
-            settings.values.emplace_back(i, static_cast<float>(numberWithin(m.where(line) + ": " + kParameters[i].symbol,
-                                                                            *value, kParameters[i].minimum,
-                                                                            kParameters[i].maximum)));
-    if (const std::string* gain = cell("gain")) settings.gainDb = numberWithin(m.where(line) + ": gain", *gain, -100.0, 100.0);
+            settings.values.emplace_back(
+                i, static_cast<float>(numberWithin(m.where(line) + ": " + kParameters[i].symbol, *value,
+                                                   kParameters[i].minimum, kParameters[i].maximum)));
+    if (const std::string* gain = cell("gain"))
+        settings.gainDb = numberWithin(m.where(line) + ": gain", *gain, -100.0, 100.0);
     return settings;
 }

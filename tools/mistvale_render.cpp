@@ -40,9 +40,9 @@
 #include <optional>
 #include <sched.h>
 #include <set>
-#include <strings.h>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -365,7 +365,8 @@ int run(int argc, char** argv)
     plan.testLimit = limit ? std::strtoull(limit, nullptr, 10) : 0;
     plan.channels = s.channels ? static_cast<int>(wholeWithin("--channels", *s.channels, 1, 2)) : 2;
     if (s.processRate)
-        plan.processRate = static_cast<double>(wholeWithin("--process-rate", *s.processRate, kMinimumRate, kMaximumRate));
+        plan.processRate =
+            static_cast<double>(wholeWithin("--process-rate", *s.processRate, kMinimumRate, kMaximumRate));
     plan.preset = s.preset.value_or("");
     const Shard shard = s.shard ? parseShard(*s.shard) : Shard{};
     auto placePlot = [&] {
@@ -397,7 +398,8 @@ int run(int argc, char** argv)
             const std::string& folder = *s.outputDir;
             // Made if missing (its parent must exist): a batch's folder is often new.
             struct stat status {};
-            if (stat(folder.c_str(), &status) != 0 && mkdir(folder.c_str(), 0777) != 0)
+            // Shards started side by side each make it: one of them does.
+            if (stat(folder.c_str(), &status) != 0 && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
                 fail("cannot make the folder " + folder + ": " + std::strerror(errno));
             if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) fail(folder + ": is not a folder");
         }

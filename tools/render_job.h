@@ -65,7 +65,7 @@ struct RenderOutcome {
     std::uint64_t samplesOver = 0;
     bool tailCut = false;
     std::vector<std::pair<int, float>> values;  // each parameter's value as set (none for a bypass)
-    std::vector<ChannelDecay> decay;  // with --impulse
+    std::vector<ChannelDecay> decay;            // with --impulse
 };
 
 // A new instance as a fresh process's first one: created under one lock, right after srand(1),

@@ -32,8 +32,8 @@ void analyzeResponse(const std::string& input, const std::optional<OutputPlace>&
 
     char rateText[48];
     std::snprintf(rateText, sizeof rateText, ": %g Hz", rate);
-    const std::string title = "Impulse response " + (input == "-" ? std::string("from the standard input") : input) +
-                              rateText;
+    const std::string title =
+        "Impulse response " + (input == "-" ? std::string("from the standard input") : input) + rateText;
     if (picture) {
         if (!plotDecay(picture->path(), format, title, responses, decay, rate, error)) fail(error);
         if (!picture->finish(error)) fail(error);

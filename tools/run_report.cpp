@@ -108,7 +108,8 @@ void RunReport::rendered(std::size_t index, const RenderTask& task, const Render
     settings["dither"] = task.format.dither;
     o["settings"] = settings;
     auto hz = [](double rate) { return static_cast<long>(rate); };  // every rate is whole Hz
-    o["rates"] = {{"input", hz(outcome.inputRate)}, {"process", hz(outcome.processRate)}, {"output", hz(outcome.outputRate)}};
+    o["rates"] = {
+        {"input", hz(outcome.inputRate)}, {"process", hz(outcome.processRate)}, {"output", hz(outcome.outputRate)}};
     o["channels"] = {{"input", outcome.inputChannels}, {"output", outcome.outputChannels}};
     o["frames"] = {{"input", outcome.inputFrames}, {"output", outcome.outputFrames}};
     o["peak_dbfs"] = dbfs(outcome.peak);

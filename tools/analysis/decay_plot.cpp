@@ -170,8 +170,7 @@ std::string script(const std::string& path, PlotFormat format, const std::string
     for (std::size_t c = 0; c < n; ++c) s += curveBlock(block("edc", c).c_str(), decays[c].broadband, rate, 2000);
     for (std::size_t c = 0; c < n; ++c) s += fitBlock(block("fit", c).c_str(), decays[c].broadband, rate);
     double lowestDb = 0.0;
-    for (std::size_t c = 0; c < n; ++c)
-        s += envelopeBlock(block("env", c).c_str(), responses[c], rate, 1600, lowestDb);
+    for (std::size_t c = 0; c < n; ++c) s += envelopeBlock(block("env", c).c_str(), responses[c], rate, 1600, lowestDb);
     s += terminal(format);
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";

@@ -73,9 +73,8 @@ std::string decayTable(const std::vector<ChannelDecay>& channels)
             else
                 std::snprintf(floor, sizeof floor, "not reached");
         }
-        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s %11s", c.name.c_str(), c.lengthSeconds,
-             decibels(a.peak).c_str(), seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(),
-             truncation, floor);
+        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s %11s", c.name.c_str(), c.lengthSeconds, decibels(a.peak).c_str(),
+             seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(), truncation, floor);
     }
     out += '\n';
     // The bands: a column per channel.

@@ -50,9 +50,8 @@ bool Resampler::process(const double* left, const double* right, std::size_t cou
         void* out[2] = {outL.data() + at, outR.data() + at};
         std::size_t used = 0, made = 0;
         const bool flushing = taken == count && last;
-        const soxr_error_t failure =
-            flushing ? soxr_process(state, nullptr, 0, nullptr, out, room, &made)
-                     : soxr_process(state, in, count - taken, &used, out, room, &made);
+        const soxr_error_t failure = flushing ? soxr_process(state, nullptr, 0, nullptr, out, room, &made)
+                                              : soxr_process(state, in, count - taken, &used, out, room, &made);
         outL.resize(at + made);
         outR.resize(at + made);
         if (failure) {

@@ -38,12 +38,7 @@ const char* infoId(int string)
 
 WavWriter::WavWriter(int fd, int sampleRate, int channels, int integerBits, int floatBytes,
                      const std::vector<std::pair<int, std::string>>& strings, std::uint64_t sizeLimit)
-    : fd(fd),
-      rate(sampleRate),
-      channels(channels),
-      bits(integerBits),
-      floatBytes(floatBytes),
-      strings(strings),
+    : fd(fd), rate(sampleRate), channels(channels), bits(integerBits), floatBytes(floatBytes), strings(strings),
       sizeLimit(sizeLimit)
 {
 }
