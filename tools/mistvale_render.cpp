@@ -197,9 +197,7 @@ std::vector<RenderTask> batchTasks(const Settings& s, const Batch& batch, const 
 // is there, else as any --preset value (a factory preset, or a file in the presets folders).
 std::string presetFromManifest(const Manifest& manifest, const std::string& value)
 {
-    const bool file = value.find('/') != std::string::npos ||
-                      (value.size() >= 4 && strcasecmp(value.c_str() + value.size() - 4, ".fxp") == 0);
-    if (!file || value.front() == '/' || manifest.folder == ".") return value;
+    if (!namesPresetFile(value) || value.front() == '/' || manifest.folder == ".") return value;
     const std::string there = manifest.folder + "/" + value;
     struct stat status {};
     return stat(there.c_str(), &status) == 0 ? there : value;
