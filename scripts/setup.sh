@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages.
-#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench] [release]    (default: build)
+#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench] [release] [validators]
+#            (default: build)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 
@@ -12,6 +13,9 @@ declare -A groups=(
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
     [bench]="dragonfly-reverb-vst lilv-utils ardour-lv2-plugins calf-plugins mda-lv2"
     [release]="git nsis dpkg-dev lintian zip unzip xz-utils"
+    # What the plug-in validators need at run time (scripts/validators.sh): pluginval's and
+    # lv2lint's libraries, an X server for pluginval's Windows build under wine, jq for clap-info.
+    [validators]="libasound2 libfontconfig1 libfreetype6 libelf1 libx11-6 xvfb xauth jq"
 )
 
 wanted=()
