@@ -2,14 +2,18 @@
 // and stage, from threads the host's thread check may deny, with any events (well-formed
 // parameter changes with any values and times, or any bytes), any state bytes through streams
 // that move a few bytes a call or fail, any frame counts, port layouts and buffers of exactly the
-// size announced. Nothing may crash or overrun; every text is terminated in its buffer; whenever
-// a block is sane (finite input in [-1, 1], every value in [0, 1]) its output is bounded.
+// size announced, preset loads of any location and key, and the preset-discovery factory crawled
+// or asked anything. Nothing may crash or overrun; every text is terminated in its buffer;
+// whenever a block is sane (finite input in [-1, 1], every value in [0, 1]) its output is bounded.
 #include "dsp/parameters.h"
 #include "formats/clap/clap_extensions.h"
+#include "formats/clap/clap_presets.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_values.h"
 #include "host/clap_events.h"
 #include "host/clap_host.h"
+#include "host/clap_preset_indexer.h"
+#include "presets/factory_presets.h"
 
 #include <memory>
 #include <string>
@@ -89,7 +93,7 @@ public:
             create();
             return;
         }
-        switch (data.ConsumeIntegralInRange(0, 17)) {
+        switch (data.ConsumeIntegralInRange(0, 19)) {
         case 0: plugin->init(plugin); break;
         case 1: activate(); break;
         case 2: plugin->deactivate(plugin); break;
@@ -109,6 +113,8 @@ public:
             plugin->get_extension(plugin, data.ConsumeBool() ? id.c_str() : nullptr);
             break;
         }
+        case 15: loadPreset(); break;
+        case 16: discoverPresets(data); break;
         default:
             if (data.ConsumeBool())
                 process<float>();
@@ -170,17 +176,80 @@ private:
     {
         const auto* state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
         MemoryOStream out(data.ConsumeIntegralInRange<std::size_t>(0, 24), data.ConsumeIntegralInRange(-1, 8));
-        if (state->save(plugin, out.stream())) FUZZ_CHECK(out.bytes.size() == 20);
+        if (state->save(plugin, out.stream())) FUZZ_CHECK(out.bytes.size() == 28);
     }
 
     void load()
     {
         const auto* state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-        MemoryIStream in(data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 28)),
-                         data.ConsumeIntegralInRange<std::size_t>(0, 24), data.ConsumeIntegralInRange(-1, 8),
+        // Often the chunk, then a bypass record with any word, then anything.
+        std::vector<unsigned char> bytes = data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 28));
+        if (bytes.size() == 20 && data.ConsumeBool()) {
+            const unsigned char record[] = {'M', 'V', 'b', 'p', data.ConsumeIntegralInRange<unsigned char>(0, 2),
+                                            0,   0,   0};
+            bytes.insert(bytes.end(), std::begin(record), std::end(record));
+            const std::vector<unsigned char> more = data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 9));
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        MemoryIStream in(bytes, data.ConsumeIntegralInRange<std::size_t>(0, 24), data.ConsumeIntegralInRange(-1, 8),
                          data.ConsumeIntegralInRange(0, 7) == 0);
         state->load(plugin, in.stream());
-        FUZZ_CHECK(in.position() <= 20);
+        FUZZ_CHECK(in.position() <= 28);
+    }
+
+    // A factory preset's name, or any text, for the plug-in itself or any location.
+    void loadPreset()
+    {
+        const auto* load = static_cast<const clap_plugin_preset_load*>(
+            plugin->get_extension(plugin, data.ConsumeBool() ? CLAP_EXT_PRESET_LOAD : CLAP_EXT_PRESET_LOAD_COMPAT));
+        FUZZ_CHECK(load != nullptr);
+        const FactoryPreset* preset =
+            data.ConsumeBool() ? &kFactoryPresets[data.ConsumeIntegralInRange(0, kFactoryPresetCount - 1)] : nullptr;
+        const std::string key = preset ? preset->name : data.ConsumeRandomLengthString(20);
+        const std::string location = data.ConsumeRandomLengthString(20);
+        const std::uint32_t kind = data.ConsumeIntegralInRange(0, 3) ? CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN
+                                                                     : data.ConsumeIntegral<std::uint32_t>();
+        const bool withLocation = data.ConsumeIntegralInRange(0, 7) == 0;
+        const bool withKey = data.ConsumeIntegralInRange(0, 15) != 0;
+        const bool loaded = load->from_location(plugin, kind, withLocation ? location.c_str() : nullptr,
+                                                withKey ? key.c_str() : nullptr);
+        if (!loaded || !preset) return;
+        const bool mainThread = host.onMainThread;
+        host.onMainThread = true;
+        for (clap_id id = 0; id < static_cast<clap_id>(kParameterCount); ++id) {
+            double v = -1;
+            FUZZ_CHECK(params()->get_value(plugin, id, &v) && v == preset->values[id]);
+        }
+        host.onMainThread = mainThread;
+    }
+
+    // A crawl as a host makes it, which must find the factory presets and break no rule; or a
+    // provider made for any id and asked about any location.
+    static void discoverPresets(FuzzedDataProvider& data)
+    {
+        const auto* factory = static_cast<const clap_preset_discovery_factory*>(clap_entry.get_factory(
+            data.ConsumeBool() ? CLAP_PRESET_DISCOVERY_FACTORY_ID : CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT));
+        FUZZ_CHECK(factory != nullptr);
+        PresetIndexer indexer;
+        if (data.ConsumeBool()) {
+            indexer.acceptPresets = data.ConsumeBool();
+            std::size_t found = 0;
+            for (const CrawledProvider& provider : indexer.crawl(*factory)) found += provider.presets.size();
+            FUZZ_CHECK(indexer.misuse.empty() && found == static_cast<std::size_t>(kFactoryPresetCount));
+            return;
+        }
+        const std::string id = data.ConsumeBool() ? "quillforge.mistvale.preset." + data.ConsumeRandomLengthString(12)
+                                                  : data.ConsumeRandomLengthString(40);
+        const clap_preset_discovery_provider* provider = factory->create(factory, indexer.record(), id.c_str());
+        if (!provider) return;
+        indexer.declaring = true;
+        if (data.ConsumeBool()) provider->init(provider);
+        indexer.declaring = false;
+        const std::string location = data.ConsumeRandomLengthString(20);
+        provider->get_metadata(provider, data.ConsumeIntegralInRange<std::uint32_t>(0, 2),
+                               data.ConsumeBool() ? location.c_str() : nullptr, indexer.receiver());
+        FUZZ_CHECK(indexer.misuse.empty() && indexer.presets.size() <= 1);
+        provider->destroy(provider);
     }
 
     void texts()

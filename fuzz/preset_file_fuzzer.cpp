@@ -2,7 +2,7 @@
 // gives a preset that accounts for every byte of the file, and which the tool's own writer turns
 // back into a file the reader reads as the same preset. It never reads beyond the file.
 #include "fuzz/fuzz_check.h"
-#include "tools/preset_file.h"
+#include "tools/render/preset_file.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -27,9 +27,10 @@ using namespace vst3;
 namespace {
 
 constexpr ParamID kBypassId = 100;
+constexpr ParamID kProgramId = 101;
 const Tuid kFaces[] = {FUnknown::iid,         IPluginBase::iid,     IComponent::iid,
                        IAudioProcessor::iid,  IEditController::iid, IProcessContextRequirements::iid,
-                       IConnectionPoint::iid, kIMessageIid};
+                       IConnectionPoint::iid, kIMessageIid,         IUnitInfo::iid};
 
 Tuid fuzzedId(FuzzedDataProvider& data)
 {
@@ -60,6 +61,7 @@ ParamID fuzzedParamId(FuzzedDataProvider& data)
     switch (data.ConsumeIntegralInRange(0, 7)) {
     case 0: return kBypassId;
     case 1: return data.ConsumeIntegral<ParamID>();
+    case 2: return kProgramId;
     default: return data.ConsumeIntegralInRange<ParamID>(0, 5);
     }
 }
@@ -81,6 +83,7 @@ struct Instance {
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
+    IUnitInfo* units = nullptr;
 
     explicit Instance(FuzzedDataProvider& data)
     {
@@ -96,13 +99,15 @@ struct Instance {
         component = query<IComponent>(*unknown);
         processor = query<IAudioProcessor>(*unknown);
         controller = query<IEditController>(*unknown);
+        units = query<IUnitInfo>(*unknown);
         unknown->release();
-        FUZZ_CHECK(component && processor && controller);
+        FUZZ_CHECK(component && processor && controller && units);
     }
     ~Instance()
     {
         if (!component) return;
         component->terminate();
+        units->release();
         controller->release();
         processor->release();
         FUZZ_CHECK(component->release() == 0);
@@ -165,7 +170,19 @@ void setUp(Instance& instance, FuzzedDataProvider& data)
 
 void restoreState(Instance& instance, FuzzedDataProvider& data)
 {
+    // Any bytes; often the chunk, then records of our tags with any words, then anything.
     std::vector<unsigned char> bytes = data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 40));
+    if (bytes.size() == 20 && data.ConsumeBool()) {
+        for (const char* tag : {"MVbp", "MVpg"}) {
+            if (!data.ConsumeBool()) break;
+            bytes.insert(bytes.end(), tag, tag + 4);
+            const std::uint32_t word =
+                data.ConsumeBool() ? data.ConsumeIntegralInRange(0, 9) : data.ConsumeIntegral<std::uint32_t>();
+            for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(word >> (8 * b)));
+        }
+        const std::vector<unsigned char> more = data.ConsumeBytes<unsigned char>(data.ConsumeIntegralInRange(0, 9));
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
     vst3host::MemoryStream stream(bytes, data.ConsumeIntegralInRange(0, 25));
     tresult restored = kResultFalse;
     switch (data.ConsumeIntegralInRange(0, 2)) {
@@ -176,18 +193,57 @@ void restoreState(Instance& instance, FuzzedDataProvider& data)
     // A restored state holds every value to its range.
     if (restored == kResultOk) FUZZ_CHECK(instance.parametersInUnitRange());
     vst3host::MemoryStream saved(std::vector<unsigned char>{}, data.ConsumeIntegralInRange(0, 25));
-    if (instance.component->getState(&saved) == kResultOk) FUZZ_CHECK(saved.bytes().size() == 20);
+    if (instance.component->getState(&saved) == kResultOk) FUZZ_CHECK(saved.bytes().size() == 36);
+    // Restoring what was read never reads past what is ours.
+    if (restored == kResultOk) FUZZ_CHECK(stream.position() <= 36);
+}
+
+// Units and programs of any index; every name given is terminated within its String128.
+void askTheUnits(IUnitInfo& units, FuzzedDataProvider& data)
+{
+    const int32 index = data.ConsumeIntegralInRange<int32>(-2, 9);
+    const int32 list = data.ConsumeIntegralInRange<int32>(-1, 1);
+    String128 text;
+    std::fill(std::begin(text), std::end(text), u'#');
+    UnitInfo unit;
+    ProgramListInfo programs;
+    UnitID byBus = 0;
+    switch (data.ConsumeIntegralInRange(0, 5)) {
+    case 0:
+        units.getUnitCount();
+        if (units.getUnitInfo(index, &unit) == kResultOk)
+            FUZZ_CHECK(std::find(std::begin(unit.name), std::end(unit.name), u'\0') != std::end(unit.name));
+        break;
+    case 1:
+        units.getProgramListCount();
+        if (units.getProgramListInfo(index, &programs) == kResultOk) FUZZ_CHECK(programs.programCount >= 2);
+        break;
+    case 2:
+        if (units.getProgramName(list, index, text) == kResultOk)
+            FUZZ_CHECK(std::find(std::begin(text), std::end(text), u'\0') != std::end(text));
+        break;
+    case 3:
+        FUZZ_CHECK(units.hasProgramPitchNames(list, index) != kResultOk);
+        units.getProgramInfo(list, index, "MusicalInstrument", text);
+        units.getProgramPitchName(list, index, data.ConsumeIntegral<std::int16_t>(), text);
+        break;
+    case 4:
+        units.selectUnit(index);
+        units.getSelectedUnit();
+        break;
+    default: units.getUnitByBus(index, list, 0, 0, &byBus); break;
+    }
 }
 
 void askTheController(Instance& instance, FuzzedDataProvider& data)
 {
     IEditController& c = *instance.controller;
     const ParamID id = fuzzedParamId(data);
-    switch (data.ConsumeIntegralInRange(0, 5)) {
+    switch (data.ConsumeIntegralInRange(0, 6)) {
     case 0: c.setParamNormalized(id, fuzzedValue(data)); break;
     case 1: {
         vst3::ParameterInfo info;
-        c.getParameterInfo(data.ConsumeIntegralInRange<int32>(-1, 7), &info);
+        c.getParameterInfo(data.ConsumeIntegralInRange<int32>(-1, 8), &info);
         break;
     }
     case 2: {
@@ -218,6 +274,7 @@ void askTheController(Instance& instance, FuzzedDataProvider& data)
         c.plainParamToNormalized(id, fuzzedValue(data));
         c.getParamNormalized(id);
         break;
+    case 5: askTheUnits(*instance.units, data); break;
     default: instance.processor->getTailSamples(); break;
     }
 }

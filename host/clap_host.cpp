@@ -64,7 +64,37 @@ bool CLAP_ABI isAudioThread(const clap_host* host)
     return hostOf(host).onAudioThread.load();
 }
 
+std::string orNull(const char* text)
+{
+    return text ? text : "<null>";
+}
+
+ClapHost::PresetReport& reported(ClapHost::PresetReport& report, const clap_host* host, std::uint32_t kind,
+                                 const char* location, const char* loadKey)
+{
+    ++report.calls;
+    report.kind = kind;
+    report.location = orNull(location);
+    report.loadKey = orNull(loadKey);
+    report.valueRescansBefore = hostOf(host).valueRescans.load();
+    return report;
+}
+
+void CLAP_ABI presetLoaded(const clap_host* host, std::uint32_t kind, const char* location, const char* loadKey)
+{
+    reported(hostOf(host).presetsLoaded, host, kind, location, loadKey);
+}
+
+void CLAP_ABI presetError(const clap_host* host, std::uint32_t kind, const char* location, const char* loadKey,
+                          std::int32_t osError, const char* message)
+{
+    ClapHost::PresetReport& report = reported(hostOf(host).presetErrors, host, kind, location, loadKey);
+    report.osError = osError;
+    report.message = orNull(message);
+}
+
 const clap_host_thread_check kThreadCheck = {isMainThread, isAudioThread};
+const clap_host_preset_load kPresetLoad = {presetError, presetLoaded};
 const clap_host_params kParams = {countRescan, countClear, countRequest};
 const clap_host_tail kTail = {countTailChange};
 const clap_host_state kState = {countRequest};
@@ -92,6 +122,7 @@ const void* CLAP_ABI ClapHost::getExtension(const clap_host* host, const char* i
     if (o.state && std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
     if (o.latency && std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
     if (o.log && std::strcmp(id, CLAP_EXT_LOG) == 0) return &kLog;
+    if (o.presetLoad && std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &kPresetLoad;
     return nullptr;
 }
 

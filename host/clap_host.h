@@ -5,8 +5,10 @@
 
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_extensions.h"
+#include "formats/clap/clap_presets.h"
 
 #include <atomic>
+#include <string>
 
 class ClapHost {
 public:
@@ -17,6 +19,7 @@ public:
         bool state = true;
         bool latency = true;
         bool log = true;
+        bool presetLoad = true;  // under "clap.preset-load/2"
     };
     ClapHost() : ClapHost(Offers{}) {}
     explicit ClapHost(Offers offers);
@@ -38,6 +41,17 @@ public:
     std::atomic<int> tailChanges{0};
     std::atomic<int> requests{0};  // restart, process, callback, mark_dirty, latency changed, clear, flush
     std::atomic<int> logLines{0};
+
+    // The preset-load extension's calls, on the main thread: how many, and the last one's
+    // arguments (a null location or key kept as "<null>"), with the value rescans before it.
+    struct PresetReport {
+        int calls = 0;
+        std::uint32_t kind = 0;
+        std::string location, loadKey, message;
+        std::int32_t osError = 0;
+        int valueRescansBefore = 0;
+    };
+    PresetReport presetsLoaded, presetErrors;
 
     // An output event list that takes every event and keeps none.
     static const clap_output_events* discardingOutputEvents();

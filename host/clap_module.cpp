@@ -41,6 +41,12 @@ const clap_plugin_factory* ClapModule::factory() const
     return static_cast<const clap_plugin_factory*>(entryRecord->get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
 
+const clap_preset_discovery_factory* ClapModule::presetDiscoveryFactory() const
+{
+    return static_cast<const clap_preset_discovery_factory*>(
+        entryRecord->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+}
+
 std::unique_ptr<ClapInstance> ClapInstance::create(const ClapModule& module, ClapHost& host, const char* pluginId,
                                                    std::string* error)
 {

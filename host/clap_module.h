@@ -5,6 +5,7 @@
 
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_extensions.h"
+#include "formats/clap/clap_presets.h"
 #include "host/clap_host.h"
 #include "host/plugin_library.h"
 
@@ -25,6 +26,8 @@ public:
     const clap_plugin_entry& entry() const { return *entryRecord; }
     // The plug-in factory, or null if the entry offers none.
     const clap_plugin_factory* factory() const;
+    // The preset-discovery factory, or null if the entry offers none.
+    const clap_preset_discovery_factory* presetDiscoveryFactory() const;
 
 private:
     ClapModule(std::unique_ptr<PluginLibrary> library, const clap_plugin_entry* entry);

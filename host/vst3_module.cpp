@@ -123,6 +123,7 @@ std::unique_ptr<Vst3Instance> Vst3Instance::create(const Vst3Module& module, std
         fail(error, "the component is not also an IAudioProcessor and an IEditController");
         return nullptr;
     }
+    instance->unitInfoFace = queried<IUnitInfo>(instance->controllerFace);
     if (instance->controllerFace->setComponentHandler(&instance->componentHandler) != kResultOk) {
         fail(error, "setComponentHandler failed");
         return nullptr;
@@ -134,8 +135,8 @@ Vst3Instance::~Vst3Instance()
 {
     stop();
     if (initialized) componentFace->terminate();
-    for (FUnknown* face : {static_cast<FUnknown*>(controllerFace), static_cast<FUnknown*>(processorFace),
-                           static_cast<FUnknown*>(componentFace)})
+    for (FUnknown* face : {static_cast<FUnknown*>(unitInfoFace), static_cast<FUnknown*>(controllerFace),
+                           static_cast<FUnknown*>(processorFace), static_cast<FUnknown*>(componentFace)})
         if (face) face->release();
 }
 

@@ -53,6 +53,8 @@ public:
     vst3::IComponent& component() { return *componentFace; }
     vst3::IAudioProcessor& processor() { return *processorFace; }
     vst3::IEditController& controller() { return *controllerFace; }
+    // The controller's units and program lists, or null if it has none.
+    vst3::IUnitInfo* unitInfo() { return unitInfoFace; }
     vst3host::ComponentHandler& handler() { return componentHandler; }
 
     // Stereo in and out, then setupProcessing: the first result that is not kResultOk, if any.
@@ -64,10 +66,11 @@ public:
 
     // One process call with one stereo bus each way on the caller's channel buffers (in may equal
     // out), the block's parameter changes (may be null); the output bus's silence flags after it
-    // in `silenceFlags`.
+    // in `silenceFlags`, the plug-in's own changes in `outputChanges` (none offered if null).
     template <typename Sample>
     vst3::tresult process(Sample* const* inputs, Sample* const* outputs, vst3::int32 frames,
-                          vst3::IParameterChanges* changes = nullptr, vst3::uint64* silenceFlags = nullptr);
+                          vst3::IParameterChanges* changes = nullptr, vst3::uint64* silenceFlags = nullptr,
+                          vst3::IParameterChanges* outputChanges = nullptr);
 
     // The component state through getState, and back through setState and setComponentState.
     std::vector<unsigned char> state();
@@ -81,6 +84,7 @@ private:
     vst3::IComponent* componentFace = nullptr;
     vst3::IAudioProcessor* processorFace = nullptr;
     vst3::IEditController* controllerFace = nullptr;
+    vst3::IUnitInfo* unitInfoFace = nullptr;
     vst3host::ComponentHandler componentHandler;
     bool active = false;
     bool processing = false;
@@ -89,7 +93,8 @@ private:
 
 template <typename Sample>
 vst3::tresult Vst3Instance::process(Sample* const* inputs, Sample* const* outputs, vst3::int32 frames,
-                                    vst3::IParameterChanges* changes, vst3::uint64* silenceFlags)
+                                    vst3::IParameterChanges* changes, vst3::uint64* silenceFlags,
+                                    vst3::IParameterChanges* outputChanges)
 {
     constexpr bool kFloat = sizeof(Sample) == sizeof(float);
     vst3::AudioBusBuffers in{}, out{};
@@ -110,6 +115,7 @@ vst3::tresult Vst3Instance::process(Sample* const* inputs, Sample* const* output
     data.inputs = &in;
     data.outputs = &out;
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = outputChanges;
     const vst3::tresult result = processorFace->process(&data);
     if (silenceFlags) *silenceFlags = out.silenceFlags;
     return result;

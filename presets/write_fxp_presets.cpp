@@ -5,7 +5,7 @@
 // Each file is written beside its final name and renamed into place once complete.
 #include "host/hosted_effect.h"
 #include "presets/factory_presets.h"
-#include "tools/preset_file.h"
+#include "tools/render/preset_file.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages.
-#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench] [release]    (default: build)
+#   setup.sh [build] [hosts] [sanitizers] [coverage] [windows] [bench] [release] [validators]
+#            (default: build)
 # As root, missing packages are installed with apt-get; otherwise the exact command is printed.
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox libpng-dev pkgconf lv2-dev liblilv-dev"
-    [hosts]="ardour qtractor lilv-utils sordi sox espeak-ng"
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev libsoxr-dev nlohmann-json3-dev libcsv-dev gnuplot-nox help2man libpng-dev pkgconf lv2-dev liblilv-dev"
+    [hosts]="ardour qtractor lilv-utils sordi sox espeak-ng parallel python3 bash-completion man-db"
     [sanitizers]="clang libclang-rt-14-dev"
     [coverage]="llvm-14"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"
     [bench]="dragonfly-reverb-vst lilv-utils ardour-lv2-plugins calf-plugins mda-lv2"
     [release]="git nsis dpkg-dev lintian zip unzip xz-utils"
+    # What the plug-in validators need at run time (scripts/validators.sh): pluginval's and
+    # lv2lint's libraries, an X server for pluginval's Windows build under wine, jq for clap-info.
+    [validators]="libasound2 libfontconfig1 libfreetype6 libelf1 libx11-6 xvfb xauth jq"
 )
 
 wanted=()

@@ -2,8 +2,9 @@
 # Set-up and every test: the Linux build (the benchmarks compiled too, not run) and its tests
 # (real host scanners and valgrind among them), the format check, the Linux tests again under
 # ASan and UBSan, the thread test under TSan, each fuzz target for a bounded time (FUZZ_SECONDS,
-# default 30), the Windows DLLs' tests under wine, then the release: built by release.sh and
-# checked as a musician meets it.
+# default 30), the Windows DLLs' tests under wine, the third-party plug-in validators on the Linux
+# and both Windows builds (where the validators' folder is there; see scripts/validators.sh), then
+# the release: built by release.sh and checked as a musician meets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,8 @@ cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests mistvale_
 JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 bash scripts/windows.sh all
+
+bash scripts/validators.sh build build-win32 build-win64
 
 # The release in dist/, unpacked, installed and loaded on Linux and under wine (with the Windows
 # builds' checkers), and built once more in a clone elsewhere to the same bytes.

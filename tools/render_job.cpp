@@ -1,12 +1,13 @@
 #include "tools/render_job.h"
 
-#include "tools/audio_file.h"
+#include "tools/analysis/decay_report.h"
 #include "tools/console.h"
-#include "tools/decay_plot.h"
-#include "tools/decay_report.h"
 #include "tools/failure.h"
-#include "tools/safe_output.h"
-#include "tools/test_signals.h"
+#include "tools/render/audio_file.h"
+#include "tools/render/resampled_render.h"
+#include "tools/render/safe_output.h"
+#include "tools/render/test_signals.h"
+#include "tools/value_text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -33,92 +34,6 @@ public:
 
 private:
     AudioReader& reader;
-};
-
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t at = 0; at < size;) {
-        const ssize_t n = write(fd, bytes + at, size - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string temporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
-
-// Where the bytes go: a pending file renamed over the output once complete, or the standard
-// output, straight or (for a container libsndfile cannot stream into a pipe) through a scratch
-// file copied out at the end.
-class OutputTarget {
-public:
-    OutputTarget(const std::string& output, const OutputFormat& format) : name(outputName(output))
-    {
-        std::string error;
-        if (!isStandardStream(output)) {
-            pending = PendingFile::create(output, error);
-            if (!pending) fail(error);
-            folder = folderOf(pending->destination());
-            return;
-        }
-        folder = temporaryFolder();
-        struct stat status {};
-        const bool seekable = fstat(1, &status) == 0 && S_ISREG(status.st_mode);
-        if (!format.container->pipeWritable && !seekable) {
-            scratch = scratchFile(folder, error);
-            if (scratch < 0) fail(error);
-        }
-    }
-    ~OutputTarget()
-    {
-        if (scratch >= 0) close(scratch);
-    }
-    OutputTarget(const OutputTarget&) = delete;
-    OutputTarget& operator=(const OutputTarget&) = delete;
-
-    // A descriptor for the writer, which closes it.
-    int descriptor()
-    {
-        const int fd = pending ? pending->release() : dup(scratch >= 0 ? scratch : 1);
-        if (fd < 0) fail("cannot write " + name + ": " + std::strerror(errno));
-        return fd;
-    }
-
-    void finish()
-    {
-        std::string error;
-        if (pending && !pending->commit(error)) fail(error);
-        if (scratch < 0) return;
-        char buffer[1 << 16];
-        if (lseek(scratch, 0, SEEK_SET) != 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
-        for (;;) {
-            const ssize_t n = read(scratch, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail("cannot read back the render: " + std::string(std::strerror(errno)));
-            if (n == 0) break;
-            if (!writeAll(1, buffer, static_cast<std::size_t>(n)))
-                fail("cannot write " + name + ": " + std::strerror(errno));
-        }
-    }
-
-    const std::string name;
-    std::string folder;  // for scratch files beside the output
-
-private:
-    std::unique_ptr<PendingFile> pending;
-    int scratch = -1;
 };
 
 // The render of a normalized output, as doubles in a scratch file until its peak is known.
@@ -190,16 +105,6 @@ std::string decibels(double linear)
     return text;
 }
 
-std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath)
-{
-    std::string title = "Mistvale impulse response:";
-    for (VstInt32 i = 0; i < effect.record().numParams; ++i)
-        title += (i ? ", " : " ") + effect.parameterName(i) + " " + effect.parameterDisplay(i);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "; %g Hz, %s path", rate, doublePath ? "64-bit" : "32-bit");
-    return title + tail;
-}
-
 }  // namespace
 
 std::unique_ptr<HostedEffect> freshInstance(const PluginLibrary& library, std::string& error)
@@ -216,13 +121,64 @@ void applySettings(HostedEffect& effect, const RenderPlan& plan)
     for (const auto& [index, value] : plan.values) effect.setParameter(index, value);
 }
 
-std::string outputName(const std::string& output)
+std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath)
 {
-    return isStandardStream(output) ? "the standard output" : output;
+    std::string title = "Mistvale impulse response:";
+    for (VstInt32 i = 0; i < effect.record().numParams; ++i)
+        title += (i ? ", " : " ") + effect.parameterName(i) + " " + valueText(effect.getParameter(i));
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "; %g Hz, %s path", rate, doublePath ? "64-bit" : "32-bit");
+    return title + tail;
 }
 
-void renderTask(const PluginLibrary* library, const RenderPlan& plan, const RenderTask& task, Progress* progress)
+namespace {
+
+// What the overs of `format`'s output mean, and what keeps them in range.
+std::string oversMessage(const AudioWriter& writer, const OutputFormat& format, double gainDb)
 {
+    const double overDb = 20.0 * std::log10(writer.peak());
+    char hint[64];
+    std::snprintf(hint, sizeof hint, "--gain %.1f", gainDb - std::ceil(overDb * 10.0) / 10.0);
+    const std::string count = std::to_string(writer.samplesOver());
+    const std::string peak = "(peak " + decibels(writer.peak()) + ")";
+    if (format.integerBits)
+        return count + " samples clipped at full scale " + peak + "; " + hint + " or --normalize keeps them in range";
+    if (format.container->codec)
+        return count + " samples beyond full scale " + peak + " clip in the " + format.container->name + " file; " +
+               hint + " or --normalize keeps them in range";
+    return count + " samples lie beyond full scale " + peak +
+           ": the float file keeps them, players and integer copies clip them; " + hint +
+           " or --normalize brings them in range";
+}
+
+// The frames the output can reach, from what is known before the render; 0 if the input's
+// length is not known.
+std::uint64_t boundFrames(const RenderPlan& plan, std::uint64_t inputFrames, double rate)
+{
+    if (inputFrames == 0) return 0;
+    if (plan.bypass) return inputFrames;
+    const double tail = plan.render.tailSeconds >= 0.0 ? plan.render.tailSeconds : kTailCapSeconds;
+    return inputFrames + static_cast<std::uint64_t>(std::llround(tail * rate));
+}
+
+// The largest raise --normalize gives: the most that --gain gives.
+constexpr double kLargestRaiseDb = 100.0;
+
+// For a response rendered at another rate than its file's: the file's rate.
+std::string resampledNote(double rate, double clock)
+{
+    if (rate == clock) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, ", resampled to %g Hz", rate);
+    return text;
+}
+
+}  // namespace
+
+RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& runPlan, const RenderTask& task,
+                         Progress* progress, bool quietTable)
+{
+    const RenderPlan& plan = task.plan ? *task.plan : runPlan;
     std::string error;
     std::unique_ptr<AudioReader> reader;
     std::unique_ptr<FrameSource> source;
@@ -237,31 +193,42 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         source = std::make_unique<FileSource>(*reader);
     }
     if (progress) progress->expect(static_cast<double>(source->frames()) / rate);
+    // The plug-in's rate: the source's own, or --process-rate's (the same rate needs no resampling).
+    const double clock = plan.processRate > 0.0 && !plan.bypass ? plan.processRate : rate;
+    const std::string& outputName = task.output.name;
     const std::string refusal = rateRefusal(*task.format.container, static_cast<int>(rate));
-    if (!refusal.empty()) fail(outputName(task.output) + ": " + refusal);
+    if (!refusal.empty()) fail(outputName + ": " + refusal);
+    // The container's form and limit from the length known now.
+    const OutputFormat format = settleLength(task.format, boundFrames(plan, source->frames(), rate), plan.testLimit);
+    const std::string tooLong = lengthRefusal(format, source->frames());
+    if (!tooLong.empty()) fail((reader ? reader->name() : "the signal") + ": " + tooLong);
 
     std::unique_ptr<HostedEffect> effect;
     if (!plan.bypass) {
         effect = freshInstance(*library, error);
         if (!effect) fail(error);
         applySettings(*effect, plan);
-        effect->setSampleRate(static_cast<float>(rate));
+        effect->setSampleRate(static_cast<float>(clock));
         effect->setBlockSize(plan.render.block);
         effect->resume();
     }
 
-    OutputTarget target(task.output, task.format);
-    const auto writer = AudioWriter::open(target.descriptor(), target.name, task.format, static_cast<int>(rate), error);
+    auto target = OutputTarget::create(task.output, format.container->pipeWritable, false, error);
+    if (!target) fail(error);
+    const int fd = target->descriptor(error);
+    if (fd < 0) fail(error);
+    const auto writer = AudioWriter::open(fd, outputName, format, static_cast<int>(rate),
+                                          reader ? reader->metadata() : Metadata{}, error);
     if (!writer) fail(error);
     // The plot's file before the render, so that a plot that cannot be written costs no render.
-    std::unique_ptr<PendingFile> png;
+    std::unique_ptr<OutputTarget> plot;
     if (plan.plot) {
-        png = PendingFile::create(*plan.plot, error);
-        if (!png) fail(error);
-        close(png->release());
+        plot = OutputTarget::create(*plan.plot, false, true, error);
+        if (!plot) fail(error);
     }
 
-    std::vector<double> keptL, keptR, gainL, gainR;
+    const double gain = std::pow(10.0, plan.gainDb / 20.0);
+    std::vector<double> keptL, keptR, gainL, gainR, meanOf;
     auto deliver = [&](const double* left, const double* right, std::size_t n) {
         if (plan.impulse) {
             keptL.insert(keptL.end(), left, left + n);
@@ -270,14 +237,20 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         return writer->write(left, right, n);
     };
     std::unique_ptr<ScratchAudio> scratch;
-    if (plan.normalizePeak) scratch = std::make_unique<ScratchAudio>(target.folder);
+    if (plan.normalizePeak) scratch = std::make_unique<ScratchAudio>(target->folder());
     const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
-        if (plan.gain != 1.0) {
+        if (format.channels == 1) {
+            // The mean of the two outputs, before the level is measured or set.
+            meanOf.resize(n);
+            for (std::size_t i = 0; i < n; ++i) meanOf[i] = 0.5 * (left[i] + right[i]);
+            left = right = meanOf.data();
+        }
+        if (plan.gainDb != 0.0) {
             gainL.resize(n);
             gainR.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                gainL[i] = left[i] * plan.gain;
-                gainR[i] = right[i] * plan.gain;
+                gainL[i] = left[i] * gain;
+                gainR[i] = right[i] * gain;
             }
             left = gainL.data();
             right = gainR.data();
@@ -287,7 +260,8 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
 
     RenderSettings settings = plan.render;
     if (progress)
-        settings.advanced = [&](std::size_t n, bool tail) { progress->advanced(static_cast<double>(n) / rate, tail); };
+        settings.advanced = [&](std::size_t n, bool tail) { progress->advanced(static_cast<double>(n) / clock, tail); };
+    RenderOutcome outcome;
     bool rendered = true;
     if (plan.bypass) {
         std::vector<double> left(4096), right(4096);
@@ -301,16 +275,31 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         rendered = rendered && !source->failed();
     } else {
         RenderResult result;
-        rendered = render(*effect, rate, *source, sink, settings, result, error);
+        rendered = clock == rate ? render(*effect, rate, *source, sink, settings, result, error)
+                                 : renderAtRate(*effect, rate, clock, *source, sink, settings, result, error);
+        outcome.tailCut = result.tailCut;
         if (rendered && result.tailCut)
-            console::say(outputName(task.output) + ": the tail still rang after " +
+            console::say(outputName + ": the tail still rang after " +
                          std::to_string(static_cast<int>(kTailCapSeconds)) +
                          " s and was cut there (--tail sets its length)");
     }
     if (!rendered) fail(!error.empty() ? error : scratch && !scratch->error.empty() ? scratch->error : writer->error());
 
     if (scratch) {
-        const double scale = scratch->peak > 0.0 ? *plan.normalizePeak / scratch->peak : 1.0;
+        double scale = 1.0;
+        if (scratch->peak == 0.0) {
+            console::say(outputName + ": the output is silent; --normalize left it as it is");
+        } else {
+            scale = *plan.normalizePeak / scratch->peak;
+            // A peak this low is a noise floor: raising it all the way would only make noise loud.
+            if (20.0 * std::log10(scale) > kLargestRaiseDb) {
+                scale = std::pow(10.0, kLargestRaiseDb / 20.0);
+                console::say(outputName + ": its peak of " + decibels(scratch->peak) +
+                             " is no more than a noise floor; --normalize raised it by at most the +100 dB that "
+                             "--gain allows, to " +
+                             decibels(scratch->peak * scale));
+            }
+        }
         scratch->replay(scale, [&](const double* left, const double* right, std::size_t n) {
             if (!deliver(left, right, n)) fail(writer->error());
         });
@@ -320,25 +309,37 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
     if (reader && reader->framesRead() < reader->promisedFrames())
         console::say(reader->name() + ": its header promises " + std::to_string(reader->promisedFrames()) +
                      " frames, but it holds " + std::to_string(reader->framesRead()) + ": rendered those");
-    if (writer->clippedSamples()) {
-        const double over = 20.0 * std::log10(writer->peak());
-        char hint[64];
-        std::snprintf(hint, sizeof hint, "--gain %.1f", -std::ceil(over * 10.0) / 10.0);
-        console::say(target.name + ": " + std::to_string(writer->clippedSamples()) +
-                     " samples clipped at full scale (peak " + decibels(writer->peak()) + "); " + hint +
-                     " or --normalize keeps them in range");
-    }
+    if (writer->samplesOver()) console::say(outputName + ": " + oversMessage(*writer, format, plan.gainDb));
 
-    if (!plan.impulse) {
-        target.finish();
-        return;
+    outcome.inputRate = rate;
+    outcome.processRate = clock;
+    outcome.outputRate = rate;
+    outcome.inputChannels = reader ? reader->channels() : 2;
+    outcome.outputChannels = format.channels;
+    outcome.inputFrames = reader ? reader->framesRead() : source->frames();
+    outcome.outputFrames = writer->frames();
+    outcome.peak = writer->peak();
+    outcome.samplesOver = writer->samplesOver();
+    if (effect) {
+        for (VstInt32 i = 0; i < effect->record().numParams; ++i)
+            outcome.values.emplace_back(i, effect->getParameter(i));
     }
-    const ChannelDecay left = measureChannel(keptL, rate);
-    const ChannelDecay right = measureChannel(keptR, rate);
-    const std::string title = settingsTitle(*effect, rate, plan.render.doublePath);
-    if (png && !plotDecay(png->path(), title, keptL, keptR, left, right, rate, error)) fail(error);
-    target.finish();
-    if (png && !png->commit(error)) fail(error);
-    std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
-    std::fflush(stdout);
+    if (!plan.impulse) {
+        if (!target->finish(error)) fail(error);
+        return outcome;
+    }
+    std::vector<std::vector<double>> responses = {std::move(keptL)};
+    if (format.channels == 2) responses.push_back(std::move(keptR));
+    const std::vector<std::string> names = channelNames(responses.size());
+    for (std::size_t c = 0; c < responses.size(); ++c)
+        outcome.decay.push_back(measureChannel(names[c], responses[c], rate));
+    const std::string title = settingsTitle(*effect, clock, plan.render.doublePath) + resampledNote(rate, clock);
+    if (plot && !plotDecay(plot->path(), plan.plotFormat, title, responses, outcome.decay, rate, error)) fail(error);
+    if (!target->finish(error)) fail(error);
+    if (plot && !plot->finish(error)) fail(error);
+    if (!quietTable) {
+        std::printf("%s\n%s", title.c_str(), decayTable(outcome.decay).c_str());
+        std::fflush(stdout);
+    }
+    return outcome;
 }

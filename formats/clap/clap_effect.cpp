@@ -107,6 +107,17 @@ void ClapEffect::valuesChangedByPlugin()
     if (hostParams) hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
 }
 
+void ClapEffect::presetLoaded(std::uint32_t kind, const char* location, const char* loadKey)
+{
+    if (hostPresetLoad) hostPresetLoad->loaded(host, kind, location, loadKey);
+    valuesChangedByPlugin();
+}
+
+void ClapEffect::presetNotLoaded(std::uint32_t kind, const char* location, const char* loadKey, const char* reason)
+{
+    if (hostPresetLoad) hostPresetLoad->on_error(host, kind, location, loadKey, 0, reason);
+}
+
 // The life of an instance: init, then activate and deactivate (main thread), between them
 // start and stop processing (audio thread), destroy when inactive.
 
@@ -124,6 +135,11 @@ bool CLAP_ABI ClapEffect::init(const clap_plugin* plugin)
     effect->hostParams = hostExtension(host, CLAP_EXT_PARAMS, &clap_host_params::rescan, &clap_host_params::clear,
                                        &clap_host_params::request_flush);
     effect->hostTail = hostExtension(host, CLAP_EXT_TAIL, &clap_host_tail::changed);
+    effect->hostPresetLoad =
+        hostExtension(host, CLAP_EXT_PRESET_LOAD, &clap_host_preset_load::on_error, &clap_host_preset_load::loaded);
+    if (!effect->hostPresetLoad)
+        effect->hostPresetLoad = hostExtension(host, CLAP_EXT_PRESET_LOAD_COMPAT, &clap_host_preset_load::on_error,
+                                               &clap_host_preset_load::loaded);
     effect->setStage(Stage::initialised);
     return true;
 }

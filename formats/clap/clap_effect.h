@@ -10,6 +10,7 @@
 
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_extensions.h"
+#include "formats/clap/clap_presets.h"
 #include "formats/common/effect_processor.h"
 
 #include <atomic>
@@ -31,6 +32,10 @@ public:
 
     // After the values changed behind the host's back (a state load): the host reads them again.
     void valuesChangedByPlugin();
+    // After a preset load the host asked for: the host hears of it (when it has the preset-load
+    // extension), then reads the values again; or it hears why the preset could not be loaded.
+    void presetLoaded(std::uint32_t kind, const char* location, const char* loadKey);
+    void presetNotLoaded(std::uint32_t kind, const char* location, const char* loadKey, const char* reason);
 
     ClapEffect(const ClapEffect&) = delete;
     ClapEffect& operator=(const ClapEffect&) = delete;
@@ -67,6 +72,7 @@ private:
     const clap_host_thread_check* hostThreadCheck = nullptr;
     const clap_host_params* hostParams = nullptr;
     const clap_host_tail* hostTail = nullptr;
+    const clap_host_preset_load* hostPresetLoad = nullptr;
 
     std::atomic<Stage> currentStage{Stage::created};
     EffectProcessor effect;

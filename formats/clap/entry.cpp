@@ -1,8 +1,9 @@
-// The file's one export, the data symbol clap_entry, and the plug-in factory behind it. Neither
-// does any work of its own: init only counts its calls, and every instance is made by
-// create_plugin.
+// The file's one export, the data symbol clap_entry, and the factories behind it: the plug-in
+// factory and the preset-discovery factory (under its id and the last draft's). Neither does any
+// work of its own: init only counts its calls, and every instance is made by create_plugin.
 #include "formats/clap/clap_effect.h"
 #include "formats/clap/descriptor.h"
+#include "formats/clap/preset_discovery.h"
 
 #include <atomic>
 #include <cstring>
@@ -54,7 +55,12 @@ const clap_plugin_factory kFactory = {pluginCount, pluginDescriptor, createPlugi
 
 const void* CLAP_ABI entryGetFactory(const char* factoryId)
 {
-    return factoryId && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
+    if (!factoryId) return nullptr;
+    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0) return &kFactory;
+    if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return &kPresetDiscoveryFactory;
+    return nullptr;
 }
 
 }  // namespace

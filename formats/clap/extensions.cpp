@@ -14,6 +14,8 @@ const void* findPluginExtension(const char* id)
         {CLAP_EXT_STATE, &kStateExtension},
         {CLAP_EXT_LATENCY, &kLatencyExtension},
         {CLAP_EXT_TAIL, &kTailExtension},
+        {CLAP_EXT_PRESET_LOAD, &kPresetLoadExtension},
+        {CLAP_EXT_PRESET_LOAD_COMPAT, &kPresetLoadExtension},
     };
     for (const auto& o : offered)
         if (std::strcmp(id, o.id) == 0) return o.extension;

@@ -8,13 +8,18 @@
 ParameterEvents::ParameterEvents(const clap_input_events* list)
     : list(list && list->size && list->get ? list : nullptr), count(this->list ? this->list->size(this->list) : 0)
 {
+    if (count > kMaxEventsRead) count = kMaxEventsRead;
 }
 
 bool ParameterEvents::next(ParameterChange& change)
 {
     while (index < count) {
         const clap_event_header* header = list->get(list, index++);
-        if (!header || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE ||
+        if (!header) {
+            index = count;
+            return false;
+        }
+        if (header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE ||
             header->size < sizeof(clap_event_param_value))
             continue;
         // Copied out: the host's event need not be aligned for a double.

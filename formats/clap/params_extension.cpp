@@ -6,6 +6,7 @@
 #include "formats/clap/parameter_events.h"
 #include "formats/clap/parameter_ids.h"
 #include "formats/common/parameter_text.h"
+#include "formats/common/typed_value.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,10 +78,15 @@ bool CLAP_ABI textToValue(const clap_plugin* plugin, clap_id id, const char* dis
             *value = std::strcmp(display, kBypassOnText) == 0 ? 1.0 : 0.0;
             return true;
         }
+        // A number within the switch's range, 0 to 1, is one of its two ends.
+        float parsed;
+        if (!parseParameterValue(display, parsed) || !(parsed >= 0.0f && parsed <= 1.0f)) return false;
+        *value = parsed >= 0.5f ? 1.0 : 0.0;
+        return true;
     }
     float parsed;
-    if (!parseParameterValue(display, parsed)) return false;
-    *value = index == kBypassIndex ? (parsed >= 0.5f ? 1.0 : 0.0) : static_cast<double>(parsed);
+    if (!parseTypedValue(index, display, parsed)) return false;
+    *value = static_cast<double>(parsed);
     return true;
 }
 

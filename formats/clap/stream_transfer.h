@@ -13,5 +13,8 @@ constexpr int kStreamCallLimit = 256;
 // True once all `size` bytes are read into `buffer`.
 bool readFully(const clap_istream* stream, unsigned char* buffer, std::size_t size);
 
+// Up to `size` bytes into `buffer`, until the stream ends, fails or lies: how many were read.
+std::size_t readUpTo(const clap_istream* stream, unsigned char* buffer, std::size_t size);
+
 // True once all `size` bytes are written.
 bool writeFully(const clap_ostream* stream, const unsigned char* buffer, std::size_t size);

@@ -30,6 +30,15 @@ float toFloat(double value)
     return static_cast<float>(value);
 }
 
+// A sample the bypass hands out: below the smallest normal number of its type, a zero of its
+// sign (hosts and the processors after us may run slowly on subnormal numbers, and a bypassed
+// quiet passage is where they would pile up); any other sample as it is, bit for bit.
+template <typename Sample>
+Sample withoutSubnormal(Sample sample)
+{
+    return std::fabs(sample) < std::numeric_limits<Sample>::min() ? std::copysign(Sample{0}, sample) : sample;
+}
+
 std::int32_t fadeLength(float sampleRate)
 {
     const double frames = std::round(static_cast<double>(sampleRate) * EffectProcessor::kBypassFadeSeconds);
@@ -122,7 +131,9 @@ double* EffectProcessor::scratch<double>(int channel)
 // One piece of at most scratchFrames frames with the values current now. With the bypass off and
 // no fade running the engine writes straight to the host's buffers. Otherwise the input is kept
 // first (the engine may be writing over it in place), the engine runs on the kept copy, and the
-// output is the fade between the two, then the kept input itself while the bypass holds.
+// output is the fade between the two, then the kept input itself while the bypass holds; a fade
+// or bypassed sample is never subnormal. A frame that ends a fade back to the engine keeps the
+// engine's own output.
 template <typename Sample>
 void EffectProcessor::runPiece(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
@@ -145,11 +156,12 @@ void EffectProcessor::runPiece(const Sample* const* inputs, Sample* const* outpu
         const double input = static_cast<double>(fadePosition) / fadeFrames;
         const double processed = 1.0 - input;
         for (int c = 0; c < 2; ++c)
-            outputs[c][i] = static_cast<Sample>(static_cast<double>(outputs[c][i]) * processed +
-                                                static_cast<double>(kept[c][i]) * input);
+            outputs[c][i] = withoutSubnormal(static_cast<Sample>(static_cast<double>(outputs[c][i]) * processed +
+                                                                 static_cast<double>(kept[c][i]) * input));
     }
     if (on)
-        for (int c = 0; c < 2; ++c) std::copy(kept[c] + i, kept[c] + frames, outputs[c] + i);
+        for (int c = 0; c < 2; ++c)
+            for (std::int32_t k = i; k < frames; ++k) outputs[c][k] = withoutSubnormal(kept[c][k]);
 }
 
 template <typename Sample>

@@ -69,8 +69,10 @@ public:
     // pieces. frames <= 0 only applies the changes, touches no buffer (any pointer may be null)
     // and returns true. With frames > 0: false, touching no buffer and no engine state, when not
     // prepared or any channel pointer is null (the changes are still applied). With the bypass
-    // off and no fade running, the output is exactly the engine's; with it on, exactly the input;
-    // each switch fades over kBypassFadeSeconds. Inputs and outputs may be the same buffers.
+    // off and no fade running, the output is exactly the engine's; with it on, exactly the input,
+    // but for a subnormal input sample, which becomes a zero of its sign; each switch fades over
+    // kBypassFadeSeconds (its samples flushed the same way). Inputs and outputs may be the same
+    // buffers.
     template <typename Sample>
     bool process(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames, ParameterChanges* changes);
 

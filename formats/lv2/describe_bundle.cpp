@@ -64,7 +64,22 @@ const char* const kPresetPrefixes = "@prefix lv2:  <http://lv2plug.in/ns/lv2core
                                     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
 const char* const kDescriptionPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                          "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
-                                         "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n\n";
+                                         "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+                                         "@prefix pg:   <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                                         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+
+// The project's licence (the LICENSE file at the top of the source tree), as DOAP names it.
+const char* const kLicenseUri = "http://opensource.org/licenses/MIT";
+
+// LV2 versions a plug-in by a minor and a micro number under one URI, and reads an odd one of
+// either, or a minor version of 0, as a development build that hosts may hide. So every release
+// maps to even numbers, the major version kept in the minor one so that a later release always
+// counts as newer: 1.0.0 is 200.0, 1.2.3 would be 204.6.
+constexpr int kLv2MinorVersion = 2 * (100 * kProductVersion.major + kProductVersion.minor);
+constexpr int kLv2MicroVersion = 2 * kProductVersion.patch;
+static_assert(kProductVersion.major >= 1 && kProductVersion.minor >= 0 && kProductVersion.minor < 100 &&
+                  kProductVersion.patch >= 0,
+              "the version must map to a stable LV2 version that orders as the releases do");
 
 // A factory preset's URI: the plug-in's, then its name in lower case.
 std::string presetUri(const FactoryPreset& preset)
@@ -116,19 +131,44 @@ std::string presetDescriptions()
     return out.str();
 }
 
+// A port group's URI: the plug-in's, then the group's symbol.
+std::string groupUri(const PortGroupInfo& group)
+{
+    return std::string(kPluginUri) + ":group:" + group.symbol;
+}
+
+std::string groupDescription(const PortGroupInfo& group, std::set<std::string>& groupSymbols)
+{
+    std::ostringstream out;
+    out << '<' << groupUri(group) << ">\n"
+        << "\ta " << (group.isInput ? "pg:InputGroup" : "pg:OutputGroup") << " , pg:StereoGroup ;\n";
+    if (!group.isInput) out << "\tpg:source <" << groupUri(kInputGroup) << "> ;\n";
+    out << "\tlv2:symbol " << symbol(group.symbol, groupSymbols) << " ;\n"
+        << "\tlv2:name " << quoted(group.name) << " .\n\n";
+    return out.str();
+}
+
 std::string pluginDescription()
 {
-    std::set<std::string> symbols;
+    std::set<std::string> symbols, groupSymbols;
     std::ostringstream out;
+    out << kDescriptionPrefixes << groupDescription(kInputGroup, groupSymbols)
+        << groupDescription(kOutputGroup, groupSymbols);
     // Also a doap:Project, the class the DOAP schema gives the subject of doap:maintainer.
-    out << kDescriptionPrefixes << '<' << kPluginUri << ">\n"
+    out << '<' << kPluginUri << ">\n"
         << "\ta lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
         << "\tdoap:name " << quoted(kEffectName) << " ;\n"
+        << "\trdfs:comment " << quoted(kPluginComment) << " ;\n"
+        << "\tdoap:license <" << kLicenseUri << "> ;\n"
         << "\tdoap:maintainer [\n"
         << "\t\ta foaf:Organization ;\n"
         << "\t\tfoaf:name " << quoted(kVendorName) << "\n"
         << "\t] ;\n"
+        << "\tlv2:minorVersion " << kLv2MinorVersion << " ;\n"
+        << "\tlv2:microVersion " << kLv2MicroVersion << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "\tpg:mainInput <" << groupUri(kInputGroup) << "> ;\n"
+        << "\tpg:mainOutput <" << groupUri(kOutputGroup) << "> ;\n"
         << "\tlv2:port ";
     std::uint32_t index = 0;
     for (const AudioPortInfo& port : kAudioPorts) {
@@ -137,7 +177,10 @@ std::string pluginDescription()
             << "\t\ta lv2:AudioPort , " << (port.isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"
             << "\t\tlv2:symbol " << symbol(port.symbol, symbols) << " ;\n"
-            << "\t\tlv2:name " << quoted(port.name) << "\n"
+            << "\t\tlv2:name " << quoted(port.name) << " ;\n"
+            << "\t\trdfs:comment " << quoted(port.comment) << " ;\n"
+            << "\t\tpg:group <" << groupUri(port.isInput ? kInputGroup : kOutputGroup) << "> ;\n"
+            << "\t\tlv2:designation " << (port.isLeft ? "pg:left" : "pg:right") << "\n"
             << "\t]";
     }
     for (const ParameterInfo& parameter : kParameters) {
@@ -146,6 +189,7 @@ std::string pluginDescription()
             << "\t\tlv2:index " << index++ << " ;\n"
             << "\t\tlv2:symbol " << symbol(parameter.symbol, symbols) << " ;\n"
             << "\t\tlv2:name " << quoted(parameter.name) << " ;\n"
+            << "\t\trdfs:comment " << quoted(kControlComments[indexOf(parameter.id)].comment) << " ;\n"
             << "\t\tlv2:default " << decimal(parameter.defaultValue) << " ;\n"
             << "\t\tlv2:minimum " << decimal(parameter.minimum) << " ;\n"
             << "\t\tlv2:maximum " << decimal(parameter.maximum) << "\n"

@@ -1,9 +1,10 @@
 // Mistvale as a VST3 plug-in: one object that is the component, the audio processor and the edit
 // controller, over the EffectProcessor shared by the formats that automate at sample offsets and
-// have a host bypass. What a host sees comes from the parameter table and the product's names;
-// the component state is the state chunk every format saves, so presets move between formats.
-// No method throws (nothing they call does), none allocates but create(), and process() takes no
-// lock: the processor's parameters are atomics that the controller may write from another thread.
+// have a host bypass. What a host sees comes from the parameter table, the factory presets and
+// the product's names; the component state is the state chunk every format saves, then the bypass
+// and the program chosen last (state_records.h), so presets move between formats. No method
+// throws (nothing they call does), none allocates but create(), and process() takes no lock: the
+// processor's parameters are atomics that the controller may write from another thread.
 #pragma once
 
 #include "formats/common/effect_processor.h"
@@ -41,7 +42,8 @@ protected:
 class MistvaleComponent final : public ComponentStateForwarding,
                                 public StatelessEditController,
                                 public IAudioProcessor,
-                                public IProcessContextRequirements {
+                                public IProcessContextRequirements,
+                                public IUnitInfo {
 public:
     // A new instance holding one reference, or null if there is no memory for it.
     static MistvaleComponent* create() noexcept;
@@ -92,17 +94,40 @@ public:
     tresult VST3_CALL setComponentHandler(IComponentHandler* handler) noexcept override;
     void* VST3_CALL createView(FIDString name) noexcept override;
 
+    // IUnitInfo: the root unit alone, holding the list of the factory presets.
+    int32 VST3_CALL getUnitCount() noexcept override;
+    tresult VST3_CALL getUnitInfo(int32 unitIndex, UnitInfo* info) noexcept override;
+    int32 VST3_CALL getProgramListCount() noexcept override;
+    tresult VST3_CALL getProgramListInfo(int32 listIndex, ProgramListInfo* info) noexcept override;
+    tresult VST3_CALL getProgramName(ProgramListID listId, int32 programIndex, TChar* name) noexcept override;
+    tresult VST3_CALL getProgramInfo(ProgramListID listId, int32 programIndex, const char8* attributeId,
+                                     TChar* attributeValue) noexcept override;
+    tresult VST3_CALL hasProgramPitchNames(ProgramListID listId, int32 programIndex) noexcept override;
+    tresult VST3_CALL getProgramPitchName(ProgramListID listId, int32 programIndex, std::int16_t midiPitch,
+                                          TChar* name) noexcept override;
+    UnitID VST3_CALL getSelectedUnit() noexcept override;
+    tresult VST3_CALL selectUnit(UnitID unitId) noexcept override;
+    tresult VST3_CALL getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                                   UnitID* unitId) noexcept override;
+    tresult VST3_CALL setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) noexcept override;
+
 private:
     MistvaleComponent() = default;
-    ~MistvaleComponent() = default;
+    ~MistvaleComponent();
 
     tresult loadComponentState(IBStream* state) noexcept override;
     tresult saveComponentState(IBStream* state) noexcept override;
     template <typename Sample>
     tresult processBuses(ProcessData& data, ParameterChanges& changes) noexcept;
+    // The five values of factory program `index` (0 to kProgramCount - 1), and it as the one
+    // chosen last.
+    void loadProgram(int index) noexcept;
+    void releaseHandler() noexcept;
 
     std::atomic<uint32> references{1};
-    bool active = false;  // between setActive(true) and setActive(false)
+    bool active = false;                   // between setActive(true) and setActive(false)
+    IComponentHandler* handler = nullptr;  // the host's, held from setComponentHandler to terminate
+    std::atomic<int> program{0};           // the factory program chosen last
     EffectProcessor effect;
 };
 

@@ -1,5 +1,6 @@
 // The parameters as a VST3 host addresses them: the table's five under their own ids 0 to 4, in
-// table order, and the host's bypass switch, which only this format declares.
+// table order, then the host's bypass switch and the program change, which only this format
+// declares.
 #pragma once
 
 #include "dsp/parameters.h"
@@ -8,18 +9,25 @@
 
 namespace vst3 {
 
-// Fixed for good, like the class ID: hosts store it with automation and sessions.
+// Fixed for good, like the class ID: hosts store them with automation and sessions.
 constexpr ParamID kBypassParamId = 100;
+constexpr ParamID kProgramParamId = 101;
 static_assert(kBypassParamId >= static_cast<ParamID>(kParameterCount), "the bypass must not take a table id");
 
-// What the controller lists: the table, then the bypass.
-constexpr int32 kListedParameterCount = kParameterCount + 1;
+// What the controller lists: the table, the bypass, the program change.
+constexpr int32 kListedParameterCount = kParameterCount + 2;
 
-// A host's parameter id as the processor's index (kBypassIndex for the bypass), or -1.
+// The program change is the component's own: it loads a factory preset's values and never
+// reaches the processor as such.
+constexpr int kProgramIndex = kBypassIndex + 1;
+
+// A host's parameter id as the processor's index (kBypassIndex for the bypass), kProgramIndex
+// for the program change, or -1.
 constexpr int processorIndexOf(ParamID id)
 {
     if (id < static_cast<ParamID>(kParameterCount)) return static_cast<int>(id);
-    return id == kBypassParamId ? kBypassIndex : -1;
+    if (id == kBypassParamId) return kBypassIndex;
+    return id == kProgramParamId ? kProgramIndex : -1;
 }
 
 }  // namespace vst3

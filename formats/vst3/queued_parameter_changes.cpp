@@ -1,15 +1,17 @@
 #include "formats/vst3/queued_parameter_changes.h"
 
 #include "formats/vst3/parameter_ids.h"
+#include "formats/vst3/program_list.h"
 
 namespace vst3 {
 
-QueuedParameterChanges::QueuedParameterChanges(IParameterChanges* changes) noexcept
+QueuedParameterChanges::QueuedParameterChanges(IParameterChanges* changes, std::atomic<int>& program) noexcept
+    : program(program)
 {
     if (!changes) return;
     const int32 queues = changes->getParameterCount();
-    bool seen[kParameterCount + 1] = {};
-    for (int32 q = 0; q < queues && q < kMaxQueuesScanned && live < kParameterCount + 1; ++q) {
+    bool seen[kParameterCount + 2] = {};
+    for (int32 q = 0; q < queues && q < kMaxQueuesScanned && live < kParameterCount + 2; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
         const int index = processorIndexOf(queue->getParameterId());
@@ -22,20 +24,20 @@ QueuedParameterChanges::QueuedParameterChanges(IParameterChanges* changes) noexc
 
 bool QueuedParameterChanges::readAhead(Cursor& cursor) noexcept
 {
-    while (cursor.point < cursor.points) {
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        const tresult read = cursor.queue->getPoint(cursor.point++, &offset, &value);
-        if (read == kResultOk) {
-            cursor.offset = offset;
-            cursor.value = value;
-            return true;
-        }
+    if (cursor.point >= cursor.points) return false;
+    if (cursor.point >= kMaxPointsPerQueue - 1) cursor.point = cursor.points - 1;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (cursor.queue->getPoint(cursor.point++, &offset, &value) != kResultOk) {
+        cursor.point = cursor.points;
+        return false;
     }
-    return false;
+    cursor.offset = offset;
+    cursor.value = value;
+    return true;
 }
 
-bool QueuedParameterChanges::next(ParameterChange& change) noexcept
+bool QueuedParameterChanges::nextPoint(ParameterChange& change) noexcept
 {
     if (live == 0) return false;
     int earliest = 0;
@@ -48,6 +50,22 @@ bool QueuedParameterChanges::next(ParameterChange& change) noexcept
         for (int c = earliest; c + 1 < live; ++c) cursors[c] = cursors[c + 1];
         --live;
     }
+    return true;
+}
+
+bool QueuedParameterChanges::next(ParameterChange& change) noexcept
+{
+    if (!expanding) {
+        if (!nextPoint(change)) return false;
+        if (change.index != kProgramIndex) return true;
+        const int chosen = programOfNormalized(change.value);
+        program.store(chosen, std::memory_order_relaxed);
+        expanding = lastProgram = factoryProgram(chosen);
+        expanded = 0;
+        expandingOffset = lastProgramOffset = change.offset;
+    }
+    change = ParameterChange{expandingOffset, expanded, expanding->values[static_cast<std::size_t>(expanded)]};
+    if (++expanded == kParameterCount) expanding = nullptr;
     return true;
 }
 

@@ -148,6 +148,31 @@ protected:
     ~IEditController() = default;
 };
 
+// Units and their program lists, asked of the edit controller. String128 arguments are the
+// caller's buffers of 128 characters; CString is a char8 text.
+class IUnitInfo : public FUnknown {
+public:
+    static constexpr Tuid iid = makeTuid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+    virtual int32 VST3_CALL getUnitCount() = 0;
+    virtual tresult VST3_CALL getUnitInfo(int32 unitIndex, UnitInfo* info) = 0;
+    virtual int32 VST3_CALL getProgramListCount() = 0;
+    virtual tresult VST3_CALL getProgramListInfo(int32 listIndex, ProgramListInfo* info) = 0;
+    virtual tresult VST3_CALL getProgramName(ProgramListID listId, int32 programIndex, TChar* name) = 0;
+    virtual tresult VST3_CALL getProgramInfo(ProgramListID listId, int32 programIndex, const char8* attributeId,
+                                             TChar* attributeValue) = 0;
+    virtual tresult VST3_CALL hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
+    virtual tresult VST3_CALL getProgramPitchName(ProgramListID listId, int32 programIndex, std::int16_t midiPitch,
+                                                  TChar* name) = 0;
+    virtual UnitID VST3_CALL getSelectedUnit() = 0;
+    virtual tresult VST3_CALL selectUnit(UnitID unitId) = 0;
+    virtual tresult VST3_CALL getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                                           UnitID* unitId) = 0;
+    virtual tresult VST3_CALL setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) = 0;
+
+protected:
+    ~IUnitInfo() = default;
+};
+
 class IParamValueQueue : public FUnknown {
 public:
     static constexpr Tuid iid = makeTuid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);

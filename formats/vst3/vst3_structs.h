@@ -183,6 +183,28 @@ static_assert(sizeof(ProcessData) == VST3_LAYOUT(80, 48) && offsetof(ProcessData
                   offsetof(ProcessData, processContext) == VST3_LAYOUT(72, 44),
               "ProcessData layout");
 
+// Units and program lists: the same layout on every target.
+using ProgramListID = int32;
+
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
+};
+static_assert(sizeof(UnitInfo) == 268 && alignof(UnitInfo) == 4 && offsetof(UnitInfo, parentUnitId) == 4 &&
+                  offsetof(UnitInfo, name) == 8 && offsetof(UnitInfo, programListId) == 264,
+              "UnitInfo layout");
+
+struct ProgramListInfo {
+    ProgramListID id;
+    String128 name;
+    int32 programCount;
+};
+static_assert(sizeof(ProgramListInfo) == 264 && alignof(ProgramListInfo) == 4 && offsetof(ProgramListInfo, name) == 4 &&
+                  offsetof(ProgramListInfo, programCount) == 260,
+              "ProgramListInfo layout");
+
 #undef VST3_LAYOUT
 
 }  // namespace vst3

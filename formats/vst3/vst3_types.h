@@ -120,6 +120,9 @@ constexpr uint32 kInfiniteTail = 0xFFFFFFFFu;
 constexpr ParamID kNoParamId = 0xFFFFFFFFu;
 constexpr ParamID kMaxParamId = 0x7FFFFFFFu;
 constexpr UnitID kRootUnitId = 0;
+constexpr UnitID kNoParentUnitId = -1;
+constexpr int32 kNoProgramListId = -1;
+constexpr int32 kAllProgramInvalid = -1;
 
 // Speakers and arrangements.
 constexpr SpeakerArrangement kSpeakerL = 1;

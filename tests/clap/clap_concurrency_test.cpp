@@ -77,7 +77,7 @@ TEST(ClapConcurrency, MainThreadAgainstAudioThread)
         (void)instance->parameterValue(100);
         (void)instance->tail().get(instance->plugin());
         MemoryOStream out(3);
-        badStates += !instance->state().save(instance->plugin(), out.stream()) || out.bytes.size() != 20;
+        badStates += !instance->state().save(instance->plugin(), out.stream()) || out.bytes.size() != 28;
         if (round % 7 == 0) {
             MemoryIStream in(out.bytes, 5);
             badStates += !instance->state().load(instance->plugin(), in.stream());

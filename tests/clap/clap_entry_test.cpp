@@ -2,6 +2,7 @@
 // the instance's record and the extensions it offers, the stages of its life, and the thread
 // each call must come on. The literal figures are the interface's and the product's.
 #include "formats/clap/clap_extensions.h"
+#include "formats/clap/clap_presets.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>
@@ -22,13 +23,19 @@ const clap_plugin_factory& factory()
 
 }  // namespace
 
-TEST(ClapEntry, VersionOneWithThePluginFactoryOnly)
+TEST(ClapEntry, VersionOneWithThePluginAndThePresetDiscoveryFactories)
 {
     const clap_plugin_entry& entry = mistvaleClap().entry();
     EXPECT_EQ(entry.clap_version.major, 1u);
     EXPECT_EQ(entry.clap_version.minor, 2u);
-    EXPECT_NE(entry.get_factory("clap.plugin-factory"), nullptr);
-    for (const char* other : {"clap.preset-discovery-factory/2", "clap.plugin-invalidation-factory/1", "", "clap"})
+    const void* plugins = entry.get_factory("clap.plugin-factory");
+    const void* presets = entry.get_factory("clap.preset-discovery-factory/2");
+    EXPECT_NE(plugins, nullptr);
+    EXPECT_NE(presets, nullptr);
+    EXPECT_NE(presets, plugins);
+    EXPECT_EQ(entry.get_factory("clap.preset-discovery-factory/draft-2"), presets);  // the last draft's id
+    for (const char* other : {"clap.preset-discovery-factory/1", "clap.plugin-invalidation-factory/1", "", "clap",
+                              "clap.preset-discovery-factory/2 "})
         EXPECT_EQ(entry.get_factory(other), nullptr) << other;
     EXPECT_EQ(entry.get_factory(nullptr), nullptr);
 }
@@ -84,12 +91,14 @@ TEST(ClapFactory, CreatesOnlyItsOwnIdForACompatibleHostWithoutCallingIt)
     plugin->destroy(plugin);
 }
 
-TEST(ClapPlugin, OffersAudioPortsParamsStateLatencyAndTailOnly)
+TEST(ClapPlugin, OffersAudioPortsParamsStateLatencyTailAndPresetLoadOnly)
 {
     ClapHost host;
     auto instance = newClapInstance(host);
-    for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"})
+    for (const char* id :
+         {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail", "clap.preset-load/2"})
         EXPECT_NE(instance->extension<void>(id), nullptr) << id;
+    EXPECT_EQ(instance->extension<void>("clap.preset-load.draft/2"), instance->extension<void>("clap.preset-load/2"));
     for (const char* id : {"clap.gui", "clap.note-ports", "clap.render", "clap.params.", "", "clap.state-context/2"})
         EXPECT_EQ(instance->extension<void>(id), nullptr) << id;
     EXPECT_EQ(instance->extension<void>(nullptr), nullptr);
@@ -110,6 +119,14 @@ TEST(ClapPlugin, RecordsHaveTheInterfacesSizesOnThisTarget)
     EXPECT_EQ(sizeof(clap_audio_port_info), k64 ? 288u : 276u);
     EXPECT_EQ(sizeof(clap_param_info), 1320u);
     EXPECT_EQ(offsetof(clap_param_info, min_value), 1296u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_factory), k64 ? 24u : 12u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_provider), k64 ? 48u : 24u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_indexer), k64 ? 88u : 48u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_metadata_receiver), k64 ? 88u : 44u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_location), k64 ? 32u : 16u);
+    EXPECT_EQ(sizeof(clap_preset_discovery_soundpack), k64 ? 64u : 40u);
+    EXPECT_EQ(offsetof(clap_preset_discovery_soundpack, release_timestamp), k64 ? 56u : 32u);
+    EXPECT_EQ(sizeof(clap_host_preset_load), k64 ? 16u : 8u);
 }
 
 // The stages: init, activate (main), start processing (audio); out of order, refused.

@@ -180,6 +180,67 @@ TEST(ClapHostile, EventsOfOtherTypesSpacesIdsOrTooShortAreSkipped)
     EXPECT_TRUE(t.agree());
 }
 
+// A list whose size claims `count` entries, giving for index i a change of parameter 0 to
+// i / 1000 (mod 1) at frame 0, or null from `nullFrom` on; it counts what it is asked for.
+struct ClaimingList {
+    std::uint32_t count, nullFrom;
+    long calls = 0;
+    std::uint32_t lastAsked = 0;
+    clap_event_param_value event = paramValue(0, 0.0);
+    clap_input_events record{this, &ClaimingList::size, &ClaimingList::get};
+
+    static double valueOf(std::uint32_t index) { return (index % 1000) / 1000.0; }
+    static std::uint32_t CLAP_ABI size(const clap_input_events* list) { return of(list).count; }
+    static const clap_event_header* CLAP_ABI get(const clap_input_events* list, std::uint32_t index)
+    {
+        ClaimingList& self = of(list);
+        ++self.calls;
+        self.lastAsked = index;
+        if (index >= self.nullFrom) return nullptr;
+        self.event.value = valueOf(index);
+        return &self.event.header;
+    }
+    static ClaimingList& of(const clap_input_events* list) { return *static_cast<ClaimingList*>(list->ctx); }
+};
+
+// However many events a list claims, one call reads no more than 65,536 of them, and none after
+// the first entry the host cannot give (a null event), where the list ends: the changes before
+// it still count, none after it.
+TEST(ClapHostile, WhatOneCallReadsOfAnEventListIsBounded)
+{
+    constexpr std::uint32_t kMost = 0x7fffffffu;
+    const struct {
+        const char* name;
+        std::uint32_t count, nullFrom;
+        long calls;
+        double value;  // parameter 0's after the call
+    } cases[] = {
+        {"INT32_MAX entries, all null", kMost, 0, 1, 0.5},
+        {"UINT32_MAX entries, all null", 0xffffffffu, 0, 1, 0.5},
+        {"INT32_MAX entries, all given", kMost, kMost, 65536, ClaimingList::valueOf(65535)},
+        {"ten entries, the fifth null", 10, 4, 5, ClaimingList::valueOf(3)},
+        {"65,536 entries", 65536, 65536, 65536, ClaimingList::valueOf(65535)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool flushed : {false, true}) {
+            ClapHost host;
+            auto instance = startedClapInstance(60, host, 44100, 64);
+            ClaimingList list{c.count, c.nullFrom};
+            ProcessRecord p;
+            p.call.in_events = &list.record;
+            if (flushed) {
+                instance->stopProcessing();
+                instance->params().flush(instance->plugin(), &list.record, ClapHost::discardingOutputEvents());
+            } else {
+                EXPECT_EQ(instance->process(p.call), CLAP_PROCESS_CONTINUE);
+            }
+            EXPECT_EQ(list.calls, c.calls);
+            EXPECT_EQ(instance->parameterValue(0), static_cast<double>(static_cast<float>(c.value)));
+        }
+    }
+}
+
 // As the VST's setParameter takes a value: the float, unclamped; the engine holds what must be held.
 TEST(ClapHostile, ValuesOutOfRangeOrNotFiniteActAsTheVstsParameterValues)
 {

@@ -1,6 +1,7 @@
 // The extensions a host reads on the main thread: the port pair, the six parameters with their
-// texts, the state through streams that move a few bytes a call, the latency and the tail. The
-// VST 2.4 plug-in is the reference for every text and every state byte.
+// texts, the state (the VST 2.4 chunk, then the bypass) through streams that move a few bytes a
+// call, the latency and the tail. The VST 2.4 plug-in is the reference for every text and every
+// byte of the chunk.
 #include "formats/common/state_chunk.h"
 #include "formats/common/tail_length.h"
 #include "tests/clap/clap_plugin_under_test.h"
@@ -22,6 +23,18 @@ std::vector<unsigned char> chunkOf(const std::vector<float>& values)
     std::vector<unsigned char> bytes(values.size() * 4);
     std::memcpy(bytes.data(), values.data(), bytes.size());
     return bytes;
+}
+
+// The bypass record after the chunk: its tag, then 0 or 1, little-endian.
+std::vector<unsigned char> bypassRecord(std::uint32_t word)
+{
+    return {'M', 'V', 'b', 'p', static_cast<unsigned char>(word), 0, 0, 0};
+}
+
+std::vector<unsigned char> joined(std::vector<unsigned char> a, const std::vector<unsigned char>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 std::vector<double> valuesOf(const ClapInstance& instance)
@@ -113,6 +126,10 @@ TEST(ClapParams, TextsAreTheVstDisplaysAndReadBack)
             if (value >= 0.0 && value <= 1.0) {
                 ASSERT_TRUE(params.text_to_value(p, id, text.c_str(), &back));
                 EXPECT_EQ(instance->valueText(id, back), text);
+            } else {
+                // Outside the range: refused, as the control never offers it.
+                EXPECT_FALSE(params.text_to_value(p, id, text.c_str(), &back));
+                EXPECT_EQ(back, -1);
             }
         }
     }
@@ -125,15 +142,21 @@ TEST(ClapParams, TextsAreTheVstDisplaysAndReadBack)
         clap_id id;
         const char* text;
         double value;
-    } accepted[] = {
-        {0, "0.25", 0.25}, {3, " 1", 1.0}, {kBypass, "On", 1.0}, {kBypass, "Off", 0.0}, {kBypass, "1", 1.0}};
+    } accepted[] = {{0, "0.25", 0.25},     {3, " 1", 1.0},      {4, "0", 0.0},         {kBypass, "On", 1.0},
+                    {kBypass, "Off", 0.0}, {kBypass, "1", 1.0}, {kBypass, "0.4", 0.0}, {kBypass, "0.5", 1.0}};
     for (const auto& a : accepted) {
         ASSERT_TRUE(params.text_to_value(p, a.id, a.text, &value)) << a.text;
         EXPECT_EQ(value, a.value) << a.text;
     }
-    for (const char* refused : {"", "abc", "0,5", "On "}) {
+    const struct {
+        clap_id id;
+        const char* text;
+    } refused[] = {{0, ""},        {0, "abc"},   {0, "0,5"},    {0, "On "},      {0, "5"},        {1, "-3"},
+                   {4, "1e30"},    {2, "1.5"},   {3, "-0.25"},  {kBypass, "7"},  {kBypass, "-1"}, {kBypass, "on"},
+                   {kBypass, "2"}, {4, "1e-50"}, {0, "-1e-30"}, {2, "1.0000001"}};
+    for (const auto& r : refused) {
         value = -1;
-        EXPECT_FALSE(params.text_to_value(p, 0, refused, &value)) << refused;
+        EXPECT_FALSE(params.text_to_value(p, r.id, r.text, &value)) << r.text << " for id " << r.id;
         EXPECT_EQ(value, -1);
     }
     EXPECT_FALSE(params.text_to_value(p, 0, nullptr, &value));
@@ -171,7 +194,7 @@ TEST(ClapParams, ValuesAreStoredAsFloatsUnclamped)
     }
 }
 
-TEST(ClapState, SavesTheVstChunksTwentyBytesThroughShortWrites)
+TEST(ClapState, SavesTheVstChunkThenTheBypassThroughShortWrites)
 {
     ClapHost host;
     auto instance = newClapInstance(host);
@@ -180,15 +203,18 @@ TEST(ClapState, SavesTheVstChunksTwentyBytesThroughShortWrites)
     for (std::size_t chunk : {kWholeBuffer, std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
         MemoryOStream out(chunk);
         ASSERT_TRUE(instance->state().save(instance->plugin(), out.stream())) << chunk;
-        EXPECT_EQ(out.bytes, defaults) << chunk;
+        EXPECT_EQ(out.bytes, joined(defaults, bypassRecord(0))) << chunk;
     }
     const ParameterValues set = {0.25f, 0.7f, 0.125f, 1.0f, 0.0f};
     flushValues(*instance, set);
+    ClapEventList bypass;
+    bypass.addParamValue(0, kBypass, 1.0);
+    instance->params().flush(instance->plugin(), bypass.list(), ClapHost::discardingOutputEvents());
     auto vst = newInstance();
     setAll(*vst, set);
     MemoryOStream out(2);
     ASSERT_TRUE(instance->state().save(instance->plugin(), out.stream()));
-    EXPECT_EQ(out.bytes, vst->chunk());
+    EXPECT_EQ(out.bytes, joined(vst->chunk(), bypassRecord(1)));
 
     for (long failAt : {0L, 3L}) {
         MemoryOStream failing(4, failAt);
@@ -207,14 +233,14 @@ TEST(ClapState, LoadsThroughShortReadsClampsAsTheVstAndTellsTheHost)
         SCOPED_TRACE(chunk);
         ClapHost host;
         auto instance = newClapInstance(host);
-        std::vector<unsigned char> longer = bytes;
+        std::vector<unsigned char> longer = joined(bytes, bypassRecord(1));
         longer.insert(longer.end(), {1, 2, 3, 4, 5});
         MemoryIStream in(longer, chunk);
         ASSERT_TRUE(instance->state().load(instance->plugin(), in.stream()));
-        EXPECT_EQ(in.position(), 20u);  // the chunk and nothing after it
+        EXPECT_EQ(in.position(), 28u);  // the chunk and the bypass, nothing after them
         EXPECT_EQ(valuesOf(*instance), (std::vector<double>{0.0, 1.0, 0.25, 1.0, 0.0}));
         EXPECT_EQ(host.valueRescans.load(), 1);
-        EXPECT_EQ(instance->parameterValue(kBypass), 0.0);  // not part of the state
+        EXPECT_EQ(instance->parameterValue(kBypass), 1.0);
     }
     ClapHost::Offers offers;
     offers.params = false;
@@ -257,6 +283,72 @@ TEST(ClapState, AStreamThatEndsOrFailsEarlyIsRefusedAndChangesNothing)
     EXPECT_FALSE(instance->state().load(instance->plugin(), nullptr));
     const clap_istream noRead = {nullptr, nullptr};
     EXPECT_FALSE(instance->state().load(instance->plugin(), &noRead));
+}
+
+// What follows the chunk sets the bypass only if it is the bypass record; anything else there (the
+// end of a 1.0.0 state or of a VST 2.4 chunk, another tag, a word neither 0 nor 1, a record cut
+// short, a stream that fails) leaves it off. No more than the record's eight bytes are read.
+TEST(ClapState, TheBypassComesFromTheRecordAfterTheChunk)
+{
+    const std::vector<unsigned char> chunk = chunkOf({0.1f, 0.2f, 0.3f, 0.4f, 0.6f});
+    const struct {
+        const char* name;
+        std::vector<unsigned char> after;
+        long failAt;
+        std::size_t read;
+        bool bypass;
+    } cases[] = {
+        {"nothing", {}, -1, 0, false},
+        {"on", bypassRecord(1), -1, 8, true},
+        {"off", bypassRecord(0), -1, 8, false},
+        {"on, then a VST3 program record", joined(bypassRecord(1), {'M', 'V', 'p', 'g', 3, 0, 0, 0}), -1, 8, true},
+        {"a word of 2", bypassRecord(2), -1, 8, false},
+        {"a word of 256", {'M', 'V', 'b', 'p', 0, 1, 0, 0}, -1, 8, false},
+        {"another tag", {'M', 'V', 'p', 'g', 1, 0, 0, 0}, -1, 8, false},
+        {"cut short", {'M', 'V', 'b', 'p', 1, 0}, -1, 6, false},
+        {"a stream failing after the chunk", bypassRecord(1), 20, 0, false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t perCall : {kWholeBuffer, std::size_t{1}, std::size_t{5}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(perCall) + " bytes a call");
+            ClapHost host;
+            auto instance = newClapInstance(host);
+            ClapEventList before;
+            before.addParamValue(0, kBypass, c.bypass ? 0.0 : 1.0);
+            instance->params().flush(instance->plugin(), before.list(), ClapHost::discardingOutputEvents());
+            // A call number from which the stream fails, counted in this stride's calls.
+            const long failAt = c.failAt < 0 ? -1 : perCall == kWholeBuffer ? 1 : c.failAt / static_cast<long>(perCall);
+            MemoryIStream in(joined(chunk, c.after), perCall, failAt);
+            ASSERT_TRUE(instance->state().load(instance->plugin(), in.stream()));
+            EXPECT_EQ(in.position(), 20u + c.read);
+            EXPECT_EQ(valuesOf(*instance), (std::vector<double>{0.1f, 0.2f, 0.3f, 0.4f, 0.6f}));
+            EXPECT_EQ(instance->parameterValue(kBypass), c.bypass ? 1.0 : 0.0);
+        }
+    }
+}
+
+// A session saved while bypassed reopens bypassed: once the fade is done, the output is the input.
+TEST(ClapState, ASessionSavedWhileBypassedReopensBypassed)
+{
+    ClapHost host;
+    auto instance = startedClapInstance(5, host);
+    const Stereo<float> in = noise<float>(256, 3);
+    runClap(*instance, in, {256}, {{10, kBypass, 1.0}});
+    MemoryOStream out;
+    ASSERT_TRUE(instance->state().save(instance->plugin(), out.stream()));
+    runClap(*instance, in, {256}, {{0, kBypass, 0.0}});
+    MemoryIStream back(out.bytes);
+    ASSERT_TRUE(instance->state().load(instance->plugin(), back.stream()));
+    EXPECT_EQ(instance->parameterValue(kBypass), 1.0);
+
+    ClapHost other;
+    auto reopened = newClapInstance(other);
+    MemoryIStream saved(out.bytes);
+    ASSERT_TRUE(reopened->state().load(reopened->plugin(), saved.stream()));
+    ASSERT_TRUE(reopened->start(44100));
+    const Stereo<float> later = noise<float>(4096, 4);
+    const Stereo<float> processed = runClap(*reopened, later, {512});
+    EXPECT_EQ(slice(processed, 512, 4096), slice(later, 512, 4096));
 }
 
 TEST(ClapState, PresetsMoveBetweenTheFormats)

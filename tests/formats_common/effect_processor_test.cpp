@@ -199,19 +199,36 @@ TYPED_TEST(EffectProcessorPaths, ChangesTakeTheirClampedOffsets)
     }
 }
 
+// Every bypassed sample is the input's, bit for bit, but for a subnormal one, which becomes a zero
+// of its sign.
 TYPED_TEST(EffectProcessorPaths, BypassGivesTheInputBitForBitInPlaceAndApart)
 {
     using Sample = TypeParam;
+    using Limits = std::numeric_limits<Sample>;
     Stereo<Sample> in = noise<Sample>(6000, 6);
-    const Sample special[] = {0,
-                              -0.0f,
-                              std::numeric_limits<Sample>::denorm_min(),
-                              std::numeric_limits<Sample>::infinity(),
-                              -std::numeric_limits<Sample>::infinity(),
-                              std::numeric_limits<Sample>::quiet_NaN(),
-                              std::numeric_limits<Sample>::max(),
-                              static_cast<Sample>(1e-30)};
-    for (std::size_t i = 0; i < std::size(special); ++i) in.left[3000 + i] = in.right[4000 + 3 * i] = special[i];
+    const Sample largestSubnormal = std::nextafter(Limits::min(), Sample{0});
+    const struct {
+        Sample given, heard;
+    } special[] = {
+        {0, 0},
+        {-Sample{0}, -Sample{0}},
+        {Limits::denorm_min(), 0},
+        {-Limits::denorm_min(), -Sample{0}},
+        {largestSubnormal, 0},
+        {-largestSubnormal, -Sample{0}},
+        {Limits::min(), Limits::min()},
+        {-Limits::min(), -Limits::min()},
+        {Limits::infinity(), Limits::infinity()},
+        {-Limits::infinity(), -Limits::infinity()},
+        {Limits::quiet_NaN(), Limits::quiet_NaN()},
+        {Limits::max(), Limits::max()},
+        {static_cast<Sample>(1e-30), static_cast<Sample>(1e-30)},
+    };
+    Stereo<Sample> heard = in;
+    for (std::size_t i = 0; i < std::size(special); ++i) {
+        in.left[3000 + i] = in.right[4000 + 3 * i] = special[i].given;
+        heard.left[3000 + i] = heard.right[4000 + 3 * i] = special[i].heard;
+    }
     for (bool inPlace : {false, true}) {
         auto processor = preparedProcessor(48000.0f, 512);
         processor->setBypass(true);
@@ -219,8 +236,43 @@ TYPED_TEST(EffectProcessorPaths, BypassGivesTheInputBitForBitInPlaceAndApart)
         const std::size_t fade = static_cast<std::size_t>(processor->bypassFadeFrames());
         EXPECT_EQ(fade, 240u);  // 5 ms
         EXPECT_FALSE(sameBits(out, in, 0, fade - 1));
-        EXPECT_TRUE(sameBits(out, in, fade - 1)) << inPlace;
+        EXPECT_TRUE(sameBits(out, heard, fade - 1)) << inPlace;
     }
+}
+
+// Through the fades both ways, and held: no output sample of the bypass is subnormal, whatever
+// the input; once the engine is heard alone again, its output is the unbypassed engine's.
+TYPED_TEST(EffectProcessorPaths, NoBypassOrFadeSampleIsSubnormal)
+{
+    using Sample = TypeParam;
+    using Limits = std::numeric_limits<Sample>;
+    Stereo<Sample> in(4000);
+    for (std::size_t i = 0; i < in.frames(); ++i) {
+        // Subnormal input throughout, of both signs and many sizes, now and then a louder one.
+        const Sample tiny = Limits::denorm_min() * static_cast<Sample>(1 + i % 977);
+        in.left[i] = i % 3 == 0 ? -tiny : tiny;
+        in.right[i] = i % 101 == 0 ? static_cast<Sample>(0.25) : -tiny;
+    }
+    const std::vector<TimedChange> switches = {
+        {100, kBypassIndex, 1.0}, {1500, kBypassIndex, 0.0}, {1600, kBypassIndex, 1.0}, {3000, kBypassIndex, 0.0}};
+    reseedRuntime(14);
+    auto processor = preparedProcessor(44100.0f, 256);
+    const Stereo<Sample> out = runBlocks(*processor, in, splitInto(in.frames(), {256, 77}, switches));
+    reseedRuntime(14);
+    auto plain = preparedProcessor(44100.0f, 256);
+    const Stereo<Sample> engine = runBlocks(*plain, in, splitInto(in.frames(), {256, 77}, {}));
+    const std::size_t fade = static_cast<std::size_t>(processor->bypassFadeFrames());
+    std::size_t flushed = 0;
+    for (std::size_t i = 0; i < in.frames(); ++i) {
+        for (const std::vector<Sample>* channel : {&out.left, &out.right}) {
+            const Sample v = (*channel)[i];
+            EXPECT_FALSE(v != 0 && std::fabs(v) < Limits::min()) << "frame " << i;
+        }
+        if (i >= 100 + fade && i < 1500 && out.left[i] == 0) ++flushed;
+    }
+    EXPECT_GT(flushed, 1000u) << "the held bypass had subnormal input to flush";
+    EXPECT_TRUE(sameBits(slice(out, 0, 100), slice(engine, 0, 100)));
+    EXPECT_TRUE(sameBits(slice(out, 3000 + fade, in.frames()), slice(engine, 3000 + fade, in.frames())));
 }
 
 TYPED_TEST(EffectProcessorPaths, TheTailIsCurrentWhenTheBypassEnds)

@@ -1,8 +1,8 @@
 // Decay times of synthetic responses whose T60 is known: white noise under an exponential
 // envelope, alone, over a noise floor, and built band by band with one band decaying slower.
 #include "tests/support/seeded_random.h"
-#include "tools/decay_analysis.h"
-#include "tools/octave_bands.h"
+#include "tools/analysis/decay_analysis.h"
+#include "tools/analysis/octave_bands.h"
 
 #include <cmath>
 #include <cstdint>

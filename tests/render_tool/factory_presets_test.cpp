@@ -71,10 +71,16 @@ TEST_P(EachFactoryPreset, RendersByNameAndFromItsFileAsItsValues)
         ASSERT_EQ(run.status, 0) << run.err;
         expectSameSamples(readAudio(dir / "wet.wav"), expected);
     }
-    // The shipped file is the one the plug-in saves for these values, named after the preset.
-    const ToolRun run = runTool({"--preset", preset.name, "--save-preset", dir / "saved.fxp"});
+    // The shipped file is the one the plug-in saves for these values, named after the preset (as a
+    // saved preset is named after its file, or --preset-name).
+    fs::create_directories(dir / "saved");
+    const std::string saved = dir / "saved/" + preset.name + ".fxp";
+    ToolRun run = runTool({"--preset", preset.name, "--save-preset", saved});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(slurp(dir / "saved.fxp") == slurp(presetFile(preset)));
+    EXPECT_TRUE(slurp(saved) == slurp(presetFile(preset)));
+    run = runTool({"--preset", preset.name, "--preset-name", preset.name, "--save-preset", dir / "other.fxp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(slurp(dir / "other.fxp") == slurp(presetFile(preset)));
     EXPECT_EQ(slurp(presetFile(preset)).substr(28, 28),
               std::string(preset.name).append(28 - std::strlen(preset.name), '\0'));
 }

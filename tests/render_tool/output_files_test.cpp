@@ -1,5 +1,5 @@
 // What the tool writes, and how: every container libsndfile writes, byte for byte the same on a
-// second run; the containers' size limits; writing through symbolic links with the old mode;
+// second run (their limits: container_limits_test.cpp); writing through symbolic links with the old mode;
 // the reason of a failed write; leftovers of killed runs; clipping, gain and normalization.
 #include "tests/render_tool/tool_harness.h"
 
@@ -56,7 +56,7 @@ int majorOf(const std::string& path)
 }
 
 const ContainerCase kContainerCases[] = {
-    {"wav", "wet.wav", nullptr, SF_FORMAT_WAVEX, true, false},  // a plain WAV of RF64's downgrade: extensible
+    {"wav", "wet.wav", nullptr, SF_FORMAT_WAV, true, false},  // a plain WAV
     {"wavex", "wet-extensible.wav", "wavex", SF_FORMAT_WAVEX, true, false},
     {"rf64", "wet.rf64", nullptr, SF_FORMAT_RF64, true, false},
     {"w64", "wet.w64", nullptr, SF_FORMAT_W64, true, false},
@@ -113,12 +113,14 @@ TEST(Containers, EachIsWrittenReadBackAndTheSameBytesASecondLater)
         if (c.exact) {
             expectSameSamples(out, host);
         } else if (c.major != SF_FORMAT_OGG && c.major != SF_FORMAT_MPEG) {
-            ASSERT_EQ(out.frames(), frames);  // integer samples: within a step of 16 bits of the float render
+            // Integer samples: within a step and a half of 16 bits of the float render (half a step
+            // of rounding, and at most one of the 16-bit outputs' dither).
+            ASSERT_EQ(out.frames(), frames);
             double worst = 0.0;
             for (std::size_t i = 0; i < frames; ++i)
                 worst =
                     std::max({worst, std::fabs(out.left[i] - host.left[i]), std::fabs(out.right[i] - host.right[i])});
-            EXPECT_LE(worst, 1.0 / 32768.0);
+            EXPECT_LE(worst, 1.5 / 32768.0);
         }
         if (c.decodedOnly) {
             const Audio again = readAudio(second);
@@ -129,49 +131,6 @@ TEST(Containers, EachIsWrittenReadBackAndTheSameBytesASecondLater)
         }
     }
 }
-
-// ---- Size limits ----
-
-struct LimitCase {
-    const char* file;
-    bool limited;  // its container's sizes are 32-bit
-};
-
-class SizeLimit : public testing::TestWithParam<LimitCase> {};
-
-// The limit lowered to 20000 bytes for the test: a 32-bit container stops there with one line and
-// keeps the old output; the others go on (WAV turns into RF64 where a plain WAV would end).
-TEST_P(SizeLimit, StopsA32BitContainerAndKeepsTheOldOutput)
-{
-    const LimitCase& c = GetParam();
-    TempDir dir;
-    writeText(dir / c.file, "the old output");
-    const ToolRun run = runTool({"--signal", "noise", "--seconds", "1", "--tail", "0", dir / c.file},
-                                {"MISTVALE_RENDER_TEST_SIZE_LIMIT=20000"});
-    if (c.limited) {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-        EXPECT_NE(run.err.find(dir / c.file + " reached the 20000 bytes that the"), std::string::npos) << run.err;
-        EXPECT_EQ(slurp(dir / c.file), "the old output");
-        EXPECT_EQ(dir.names(), std::set<std::string>{c.file});
-    } else {
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(readAudio(dir / c.file).frames(), 44100u);
-        if (std::string(c.file) == "wet.wav") {
-            EXPECT_EQ(slurp(dir / c.file).substr(0, 4), "RIFF");
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Containers, SizeLimit,
-                         testing::Values(LimitCase{"wet.aiff", true}, LimitCase{"wet.au", true},
-                                         LimitCase{"wet.voc", true}, LimitCase{"wet.wav", false},
-                                         LimitCase{"wet.w64", false}, LimitCase{"wet.caf", false},
-                                         LimitCase{"wet.rf64", false}),
-                         [](const testing::TestParamInfo<LimitCase>& info) {
-                             std::string name = info.param.file;
-                             return name.substr(name.find('.') + 1);
-                         });
 
 // ---- Where the output lands ----
 
@@ -338,11 +297,78 @@ TEST_F(Levels, ClippingIsCountedWithThePeak)
         EXPECT_EQ(run.err.rfind("mistvale-render: " + dir / output + expected, 0), 0u) << run.err;
         EXPECT_EQ(lineCount(run.err), 1u);
     }
-    // Float keeps what lies beyond full scale, and says nothing.
-    const ToolRun run = render({}, "wet.wav");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+}
+
+// A float file keeps what lies beyond full scale, and a codec clips it: both say how many samples
+// and the peak, as an integer output does, and what keeps them in range (from the gain given).
+TEST_F(Levels, OversOfFloatAndCodecOutputsAreSaid)
+{
+    const Peak peak = peakOf(loud);
+    char counted[96];
+    std::snprintf(counted, sizeof counted, ": %zu samples %%s (peak %+.2f dBFS)", peak.above,
+                  20.0 * std::log10(peak.value));
+    const double overDb = std::ceil(20.0 * std::log10(peak.value) * 10.0) / 10.0;
+    char hint[32];
+    std::snprintf(hint, sizeof hint, "--gain %.1f or --normalize", -overDb);
+    auto expected = [&](const std::string& output, const char* what, const std::string& then) {
+        char text[160];
+        std::snprintf(text, sizeof text, counted, what);
+        return "mistvale-render: " + dir / output + text + then + hint;
+    };
+    ToolRun run = render({}, "wet.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind(expected("wet.wav", "lie beyond full scale",
+                                     ": the float file keeps them, players and integer copies clip them; "),
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u);
     expectSameSamples(readAudio(dir / "wet.wav"), loud);
+
+    for (const char* output : {"wet.ogg", "wet.mp3"}) {
+        SCOPED_TRACE(output);
+        std::vector<std::string> args = {"--replace", "0", "--tail", "0.3", dir / "loud.wav", dir / output};
+        run = runTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string codec = std::string(output) == "wet.ogg" ? "Ogg Vorbis" : "MP3";
+        EXPECT_EQ(run.err.rfind(expected(output, "beyond full scale", " clip in the " + codec + " file; "), 0), 0u)
+            << run.err;
+        EXPECT_EQ(lineCount(run.err), 1u);
+    }
+
+    // With a gain of its own, the hint is the gain that keeps them in range.
+    run = render({"--gain", "3"}, "gained.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    char gained[32];
+    std::snprintf(gained, sizeof gained, "--gain %.1f or",
+                  3.0 - std::ceil((20.0 * std::log10(peak.value) + 3.0) * 10.0) / 10.0);
+    EXPECT_NE(run.err.find(gained), std::string::npos) << run.err;
+}
+
+// Normalizing what is no signal but the floor the plug-in's input guard leaves in silence raises
+// it by no more than the +100 dB that --gain allows, and says so.
+TEST(NormalizeFloor, IsRaisedByAtMostAHundredDecibels)
+{
+    TempDir dir;
+    ToolRun run = runTool({"--signal", "silence", "--seconds", "1", "--tail", "0.5", "--normalize", dir / "floor.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("is no more than a noise floor; --normalize raised it by at most the +100 dB that --gain "
+                           "allows, to "),
+              std::string::npos)
+        << run.err;
+    const Audio floor = readAudio(dir / "floor.wav");
+    double peak = 0.0;
+    for (std::size_t i = 0; i < floor.frames(); ++i)
+        peak = std::max({peak, std::fabs(floor.left[i]), std::fabs(floor.right[i])});
+    const Audio raw =
+        hostRender(Audio{44100, 2, std::vector<double>(44100), std::vector<double>(44100)}, 66150, Settings{});
+    double rawPeak = 0.0;
+    for (std::size_t i = 0; i < raw.frames(); ++i)
+        rawPeak = std::max({rawPeak, std::fabs(raw.left[i]), std::fabs(raw.right[i])});
+    ASSERT_GT(rawPeak, 0.0);
+    EXPECT_LT(20.0 * std::log10(rawPeak), -100.0) << "the fixture is a noise floor";
+    EXPECT_NEAR(peak / rawPeak, 1e5, 1e-5 * 1e5);
 }
 
 TEST_F(Levels, GainScalesTheOutput)

@@ -2,9 +2,9 @@
 // for sample with what the same settings give through our host directly. The child is a fresh
 // process, so its one instance takes the C runtime's first draws, as after srand(1).
 #include "tests/render_tool/tool_harness.h"
-#include "tools/decay_analysis.h"
-#include "tools/decay_plot.h"
-#include "tools/render_loop.h"
+#include "tools/analysis/decay_analysis.h"
+#include "tools/analysis/decay_plot.h"
+#include "tools/render/render_loop.h"
 
 #include "dsp/parameters.h"
 
@@ -144,6 +144,9 @@ TEST(RenderSignal, ImpulseResponseEqualsTheHostsAndItsTableItsAnalysis)
     EXPECT_NE(run.out.find(row), std::string::npos) << run.out;
     for (const char* band : {"125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "EDT", "T20", "T30"})
         EXPECT_NE(run.out.find(band), std::string::npos) << band;
+    // Its header gives the values as set.
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "Mistvale impulse response: Replace 0.3, Derez 1, Filter 1, Wider 0, Dry/Wet 1; 48000 Hz, 64-bit path");
 }
 
 TEST(RenderSignal, FixedTailAfterAGeneratedSignal)
@@ -217,7 +220,7 @@ TEST(Presets, SavedPresetIsTheHostsChunkAndReproducesTheSettings)
     EXPECT_EQ(std::string(p.begin() + 16, p.begin() + 20), "msal");
     EXPECT_EQ(big(p, 20), static_cast<std::uint32_t>(effect->record().version));
     EXPECT_EQ(big(p, 24), static_cast<std::uint32_t>(kParameterCount));
-    EXPECT_EQ(std::string(p.begin() + 28, p.begin() + 56), std::string("Default").append(21, '\0'));
+    EXPECT_EQ(std::string(p.begin() + 28, p.begin() + 56), std::string("p").append(27, '\0'));  // the file's name
     EXPECT_EQ(big(p, 56), chunk.size());
     EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), p.begin() + 60));
 
@@ -313,6 +316,7 @@ struct BadInput {
     std::function<void(const TempDir&)> prepare;  // besides an existing wet.wav
     std::vector<std::string> args;                // "@" starts a path inside the folder
     const char* message;
+    int status = 1;  // 2: the command line cannot be carried out as given
 };
 
 void PrintTo(const BadInput& c, std::ostream* os)
@@ -337,7 +341,7 @@ TEST_P(Refused, GivesOneLineAndLeavesTheOldOutput)
     RunOptions options;
     options.timeout = std::chrono::seconds(20);  // a refusal is quick; a render of a bad file need not be
     const ToolRun run = runTool(args, options);
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_LT(run.status, 128) << "died of a signal";
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("mistvale-render: ", 0), 0u) << run.err;
@@ -440,29 +444,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"value_above_range",
                  nullptr,
                  {"--replace", "1.5", "@dry.wav", "@wet.wav"},
-                 "--replace 1.5 is outside 0 to 1"},
-        BadInput{"value_below_range", nullptr, {"--dry-wet", "-0.1", "@dry.wav", "@wet.wav"}, "outside 0 to 1"},
-        BadInput{"value_not_a_number", nullptr, {"--wider", "wide", "@dry.wav", "@wet.wav"}, "wants a number"},
-        BadInput{"value_nan", nullptr, {"--derez", "nan", "@dry.wav", "@wet.wav"}, "wants a number"},
-        BadInput{"block_zero", nullptr, {"--block", "0", "@dry.wav", "@wet.wav"}, "--block 0 is outside"},
-        BadInput{"block_fraction", nullptr, {"--block", "2.5", "@dry.wav", "@wet.wav"}, "whole number"},
-        BadInput{"bits_unknown", nullptr, {"--bits", "12", "@dry.wav", "@wet.wav"}, "--bits is 16, 24, 32"},
-        BadInput{"bits_not_in_container", nullptr, {"--bits", "double", "@dry.wav", "@wet.flac"}, "cannot hold double"},
-        BadInput{"unknown_extension", nullptr, {"@dry.wav", "@wet.xyz"}, "cannot tell the audio format"},
+                 "--replace 1.5 is outside 0 to 1", 2},
+        BadInput{"value_below_range", nullptr, {"--dry-wet", "-0.1", "@dry.wav", "@wet.wav"}, "outside 0 to 1", 2},
+        BadInput{"value_not_a_number", nullptr, {"--wider", "wide", "@dry.wav", "@wet.wav"}, "wants a number", 2},
+        BadInput{"value_nan", nullptr, {"--derez", "nan", "@dry.wav", "@wet.wav"}, "wants a number", 2},
+        BadInput{"block_zero", nullptr, {"--block", "0", "@dry.wav", "@wet.wav"}, "--block 0 is outside", 2},
+        BadInput{"block_fraction", nullptr, {"--block", "2.5", "@dry.wav", "@wet.wav"}, "whole number", 2},
+        BadInput{"bits_unknown", nullptr, {"--bits", "12", "@dry.wav", "@wet.wav"}, "--bits is 8, 16, 24, 32", 2},
+        BadInput{"bits_not_in_container", nullptr, {"--bits", "double", "@dry.wav", "@wet.flac"}, "cannot hold double", 2},
+        BadInput{"unknown_extension", nullptr, {"@dry.wav", "@wet.xyz"}, "cannot tell the audio format", 2},
         BadInput{
-            "precision_unknown", nullptr, {"--precision", "16", "@dry.wav", "@wet.wav"}, "--precision is 32 or 64"},
-        BadInput{"tail_negative", nullptr, {"--tail", "-1", "@dry.wav", "@wet.wav"}, "--tail -1 is outside"},
-        BadInput{"rate_for_a_file", nullptr, {"--rate", "48000", "@dry.wav", "@wet.wav"}, "brings its own rate"},
-        BadInput{"unknown_signal", nullptr, {"--signal", "chirp", "@wet.wav"}, "--signal is impulse, noise"},
-        BadInput{"one_file_only", nullptr, {"@dry.wav"}, "give both INPUT and OUTPUT"},
-        BadInput{"unknown_option", nullptr, {"--loud", "@dry.wav", "@wet.wav"}, "--loud"},
+            "precision_unknown", nullptr, {"--precision", "16", "@dry.wav", "@wet.wav"}, "--precision is 32 or 64", 2},
+        BadInput{"tail_negative", nullptr, {"--tail", "-1", "@dry.wav", "@wet.wav"}, "--tail -1 is outside", 2},
+        BadInput{"rate_for_a_file", nullptr, {"--rate", "48000", "@dry.wav", "@wet.wav"}, "brings its own rate", 2},
+        BadInput{"unknown_signal", nullptr, {"--signal", "chirp", "@wet.wav"}, "--signal is impulse, noise", 2},
+        BadInput{"one_file_only", nullptr, {"@dry.wav"}, "give both INPUT and OUTPUT", 2},
+        BadInput{"unknown_option", nullptr, {"--loud", "@dry.wav", "@wet.wav"}, "--loud", 2},
         BadInput{"output_folder_missing", nullptr, {"@dry.wav", "@gone/wet.wav"}, "cannot write in"},
         BadInput{"output_is_a_folder",
                  [](const TempDir& d) { fs::create_directory(d / "sub.wav"); },
                  {"@dry.wav", "@sub.wav"},
                  "is a folder"},
-        BadInput{"plot_is_the_output", nullptr, {"--impulse", "--plot", "@wet.wav", "@wet.wav"}, "name one file"},
-        BadInput{"plot_without_impulse", nullptr, {"--plot", "@ir.png", "@dry.wav", "@wet.wav"}, "add --impulse"},
+        BadInput{"plot_is_the_output", nullptr, {"--impulse", "--plot", "@wet.wav", "@wet.wav"}, "name one file", 2},
+        BadInput{"plot_without_impulse", nullptr, {"--plot", "@ir.png", "@dry.wav", "@wet.wav"}, "add --impulse", 2},
         BadInput{
             "plot_folder_missing", nullptr, {"--impulse", "--plot", "@gone/ir.png", "@wet.wav"}, "cannot write in"},
         BadInput{"plot_is_a_folder",
@@ -542,16 +546,16 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  {"--signal", "noise", "--rate", "96000", "@wet.mp3"},
                  "MP3 takes 8, 11.025, 12, 16, 22.05, 24, 32, 44.1 or 48 kHz, not 96000 Hz"},
-        BadInput{"mistyped_option", nullptr, {"--replce", "0.3", "@dry.wav", "@wet.wav"}, "did you mean --replace?"},
-        BadInput{"mistyped_type", nullptr, {"--type", "falc", "@dry.wav", "@wet.wav"}, "did you mean flac?"},
-        BadInput{"stdout_without_type", nullptr, {"@dry.wav", "-"}, "name its container with --type"},
-        BadInput{"peak_without_normalize", nullptr, {"--peak", "-3", "@dry.wav", "@wet.wav"}, "add --normalize"},
-        BadInput{"gain_and_normalize", nullptr, {"--gain", "-3", "--normalize", "@dry.wav", "@wet.wav"}, "exclude"},
+        BadInput{"mistyped_option", nullptr, {"--replce", "0.3", "@dry.wav", "@wet.wav"}, "did you mean --replace?", 2},
+        BadInput{"mistyped_type", nullptr, {"--type", "falc", "@dry.wav", "@wet.wav"}, "did you mean flac?", 2},
+        BadInput{"stdout_without_type", nullptr, {"@dry.wav", "-"}, "name its container with --type", 2},
+        BadInput{"peak_without_normalize", nullptr, {"--peak", "-3", "@dry.wav", "@wet.wav"}, "add --normalize", 2},
+        BadInput{"gain_and_normalize", nullptr, {"--gain", "-3", "--normalize", "@dry.wav", "@wet.wav"}, "exclude", 2},
         BadInput{"peak_above_full_scale",
                  nullptr,
                  {"--normalize", "--peak", "1", "@dry.wav", "@wet.wav"},
-                 "--peak 1 is outside -100 to 0"},
-        BadInput{"jobs_without_batch", nullptr, {"--jobs", "2", "@dry.wav", "@wet.wav"}, "add -o DIR"},
+                 "--peak 1 is outside -100 to 0", 2},
+        BadInput{"jobs_without_batch", nullptr, {"--jobs", "2", "@dry.wav", "@wet.wav"}, "add -o DIR", 2},
         BadInput{"batch_folder_beyond_a_missing_one",
                  nullptr,
                  {"-o", "@gone/deeper", "@dry.wav"},
@@ -581,6 +585,95 @@ TEST(Info, ShowsThePresetAndTheSettingsGiven)
     for (const char* line : {"  0  Replace  0.250000", "  1  Derez    1.000000", "  2  Filter   0.500000",
                              "  3  Wider    0.125000", "  4  Dry/Wet  1.000000"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+}
+
+// Each value as the plug-in displays it (its text kept as it is), beside the value it holds as
+// given; the category and the flags in words; the program a preset file names.
+TEST(Info, ShowsValuesAsGivenCategoryAndFlagsInWordsAndTheProgram)
+{
+    ToolRun run = runTool({"--info", "--replace", "0.7", "--wider", "0.125"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"\n  0  Replace  0.699999     = 0.7\n", "\n  3  Wider    0.125000     = 0.125\n",
+          "\n  4  Dry/Wet  1.000000     = 1\n", "\ncategory  1 (effect)\n",
+          "\nflags     0x1030 (replacing, program chunks, double replacing)\n", "\nprogram   Default\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+
+    const std::string cathedral = std::string(MISTVALE_PRESET_DIR) + "/Cathedral.fxp";
+    run = runTool({"--info", "--preset", cathedral});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nprogram   Cathedral\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\npreset    " + cathedral + "\n"), std::string::npos) << run.out;
+}
+
+// A saved preset is named by --preset-name, else after its file (cut to a program name's 24
+// characters); a name too long for a program is refused.
+TEST(Presets, ASavedPresetIsNamedByPresetNameElseByItsFile)
+{
+    TempDir dir;
+    auto nameIn = [&](const std::string& file) {
+        const std::string bytes = slurp(file);
+        return bytes.size() > 56 ? std::string(bytes.c_str() + 28) : std::string("(no preset)");
+    };
+    ToolRun run = runTool({"--replace", "0.7", "--save-preset", dir / "long.fxp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nameIn(dir / "long.fxp"), "long");
+    run = runTool({"--preset", "Hall", "--preset-name", "Long Tail", "--save-preset", dir / "mine.fxp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nameIn(dir / "mine.fxp"), "Long Tail");
+    run = runTool({"--save-preset", dir / "a name far longer than any program.fxp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nameIn(dir / "a name far longer than any program.fxp"), "a name far longer than a");
+    // And --info of it shows that name.
+    run = runTool({"--info", "--preset", dir / "mine.fxp"});
+    EXPECT_NE(run.out.find("\nprogram   Long Tail\n"), std::string::npos) << run.out;
+
+    run = runTool({"--preset-name", "twenty-five characters ok", "--save-preset", dir / "x.fxp"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "mistvale-render: --preset-name takes 1 to 24 characters, not 25\n");
+    run = runTool({"--preset-name", "x", dir / "dry.wav", dir / "wet.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("add --save-preset"), std::string::npos) << run.err;
+}
+
+// A preset file name not found as given is looked up in the installed presets folders, the
+// user's first; a name that is no factory preset's is looked up there as NAME.fxp.
+TEST(Presets, AFileNameIsLookedUpInThePresetsFolders)
+{
+    TempDir dir;
+    const std::string home = dir / "home", folder = home + "/.local/share/mistvale/presets";
+    fs::create_directories(folder);
+    fs::create_directories(dir / "elsewhere");
+    const std::vector<std::string> environment = {"HOME=" + home};
+    const Settings s = with({{0, 0.7f}, {3, 0.25f}});
+    ToolRun run = runTool({"--replace", "0.7", "--wider", "0.25", "--save-preset", folder + "/Mine.fxp"}, environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio in = testInput(4410, 44100, 2);
+    writeFloatFile(dir / "dry.wav", in);
+    const Audio expected = hostRender(in, 4410 + 2205, s);
+    for (const std::string name : {"Mine.fxp", "Mine"}) {
+        SCOPED_TRACE(name);
+        run = runTool({"--preset", name, "--tail", "0.05", dir / "dry.wav", dir / "wet.wav"}, environment,
+                      dir / "elsewhere");
+        ASSERT_EQ(run.status, 0) << run.err;
+        expectSameSamples(readAudio(dir / "wet.wav"), expected);
+        run = runTool({"--info", "--preset", name}, environment, dir / "elsewhere");
+        EXPECT_NE(run.out.find("\npreset    " + folder + "/Mine.fxp\n"), std::string::npos) << run.out;
+    }
+    run = runTool({"--info", "--preset", "Gone.fxp"}, environment, dir / "elsewhere");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "mistvale-render: preset Gone.fxp: no such file here, nor in " + folder +
+                           ", /usr/local/share/mistvale/presets, /usr/share/mistvale/presets\n");
+}
+
+// The help says what each exit status means.
+TEST(Info, TheHelpGivesTheExitStatuses)
+{
+    const ToolRun run = runTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* line : {"\nExit status:\n", "\n  0    done\n", "\n  1    a render failed",
+                             "\n  2    the command line cannot be carried out as given", "\n  130  interrupted"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
 TEST(Info, VersionIsTheProducts)
@@ -781,6 +874,25 @@ TEST(Progress, NothingOnStderrWhenItIsNotATerminal)
 }
 
 // ---- The plot ----
+
+// Each picture format its extension names, drawn by its own terminal; any other is refused.
+TEST(Plot, IsDrawnInTheFormatItsExtensionNames)
+{
+    TempDir dir;
+    const std::pair<const char*, std::string> formats[] = {
+        {"ir.png", std::string("\x89PNG\r\n\x1a\n", 8)}, {"ir.svg", "<?xml"}, {"ir.pdf", "%PDF-"}, {"IR.SVG", "<?xml"}};
+    for (const auto& [name, magic] : formats) {
+        SCOPED_TRACE(name);
+        const ToolRun run = runTool({"--impulse", "--tail", "0.5", "--plot", dir / name, dir / "ir.wav"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(slurp(dir / name).substr(0, magic.size()), magic);
+    }
+    const ToolRun run = runTool({"--impulse", "--tail", "0.5", "--plot", dir / "ir.jpg", dir / "other.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "mistvale-render: --plot draws into a .png, .svg or .pdf file, not '" + dir / "ir.jpg" + "'\n");
+    EXPECT_FALSE(fs::exists(dir / "ir.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "other.wav"));
+}
 
 TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
 {

@@ -5,6 +5,7 @@
 #include "tests/render_tool/tool_harness.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +62,81 @@ TEST(Truncated, AWholeFileGetsNoWarning)
     EXPECT_EQ(run.err, "");
 }
 
+// Headers as streaming writers leave them (espeak-ng's and sox's WAV, sox's AIFF, an AU of unknown
+// size): a placeholder for the length, which promises nothing. Piped in, or saved as a file, each
+// renders whole, without a word about frames it never promised.
+struct StreamedHeader {
+    const char* name;
+    std::function<std::string(const Audio&, const TempDir&)> bytes;
+};
+
+void PrintTo(const StreamedHeader& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void putBig(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A 16-bit AIFF as sox writes it into a pipe: 0x7F000000 bytes of samples promised.
+std::string soxStreamedAiff(const Audio& a, const TempDir& dir)
+{
+    writeFloatFile(dir / "streamed.aiff", a, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    std::string bytes = slurp(dir / "streamed.aiff");
+    fs::remove(dir / "streamed.aiff");
+    const std::size_t comm = bytes.find("COMM"), ssnd = bytes.find("SSND");
+    putBig(bytes, 4, 0x7F000000u + static_cast<std::uint32_t>(ssnd) + 8);
+    putBig(bytes, comm + 10, 0x7F000000u / 4);
+    putBig(bytes, ssnd + 4, 0x7F000000u + 8);
+    return bytes;
+}
+
+// An AU of unknown size (its data size 0xFFFFFFFF), as any AU writer streams.
+std::string streamedAu(const Audio& a, const TempDir& dir)
+{
+    writeFloatFile(dir / "streamed.au", a, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    std::string bytes = slurp(dir / "streamed.au");
+    fs::remove(dir / "streamed.au");
+    putBig(bytes, 8, 0xFFFFFFFFu);
+    return bytes;
+}
+
+class StreamedHeaders : public testing::TestWithParam<StreamedHeader> {};
+
+TEST_P(StreamedHeaders, PromiseNothingAndRenderWhole)
+{
+    TempDir dir;
+    const Audio in = testInput(4410, 44100, 2, 1.0 / 32768.0);
+    const std::string bytes = GetParam().bytes(in, dir);
+    const Audio expected = hostRender(in, 4410 + 4410, Settings{});
+    RunOptions piped;
+    piped.piped = bytes;
+    ToolRun run = runTool({"--tail", "0.1", "-", dir / "piped.wav"}, piped);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectSameSamples(readAudio(dir / "piped.wav"), expected);
+
+    writeText(dir / "saved", bytes);
+    run = runTool({"--tail", "0.1", dir / "saved", dir / "saved.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectSameSamples(readAudio(dir / "saved.wav"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StreamedHeaders,
+    testing::Values(StreamedHeader{"wav_0x7ffff000",
+                                   [](const Audio& a, const TempDir&) { return streamedWavBytes(a, 0x7FFFF000u); }},
+                    StreamedHeader{"wav_0xffffffff",
+                                   [](const Audio& a, const TempDir&) { return streamedWavBytes(a, 0xFFFFFFFFu); }},
+                    StreamedHeader{
+                        "wav_0x7fffffff_less_a_header",
+                        [](const Audio& a, const TempDir&) { return streamedWavBytes(a, 0x7FFFFFFFu - 44); }},
+                    StreamedHeader{"aiff_of_sox", soxStreamedAiff}, StreamedHeader{"au_of_unknown_size", streamedAu}),
+    [](const testing::TestParamInfo<StreamedHeader>& info) { return info.param.name; });
+
 // A FIFO, and the standard input, fed by another process as a pipeline would.
 TEST(StreamInput, AFifoAndTheStandardInputRenderAsTheFileDoes)
 {
@@ -93,13 +169,14 @@ TEST(StreamInput, AFifoAndTheStandardInputRenderAsTheFileDoes)
     expectSameSamples(readAudio(dir / "from-stdin.wav"), expected);
 }
 
-// The standard output as a pipe: what libsndfile streams (AU, FLAC) and what goes through a
-// scratch file (WAV, AIFF, CAF, W64, RF64) give the bytes a file output gives.
+// The standard output as a pipe: what libsndfile streams (AU) and what goes through a scratch
+// file (WAV, AIFF, CAF, W64, RF64, and FLAC and MP3, whose length and checksum are written at the
+// end) give the bytes a file output gives.
 TEST(StreamOutput, EveryContainerThroughAPipeEqualsTheFile)
 {
     TempDir dir;
     writeFloatFile(dir / "dry.wav", testInput(4410, 44100, 2));
-    for (const char* type : {"au", "flac", "wav", "aiff", "caf", "w64", "rf64", "raw"}) {
+    for (const char* type : {"au", "flac", "mp3", "wav", "aiff", "caf", "w64", "rf64", "raw"}) {
         SCOPED_TRACE(type);
         const std::string file = dir / (std::string("wet.") + type);
         ToolRun run = runTool({"--tail", "0.1", dir / "dry.wav", file});
@@ -124,12 +201,6 @@ TEST(StreamOutput, EveryContainerThroughAPipeEqualsTheFile)
             // On a pipe the AU header leaves the length open; the samples are the same bytes.
             ASSERT_EQ(piped.size(), inFile.size());
             EXPECT_TRUE(piped.substr(24) == inFile.substr(24));
-        } else if (std::string(type) == "flac") {
-            // FLAC cannot go back to write its length and checksum on a pipe: compare the samples.
-            writeText(dir / "piped.flac", piped);
-            const Audio a = readAudio(dir / "piped.flac"), b = readAudio(file);
-            EXPECT_EQ(a.left, b.left);
-            EXPECT_EQ(a.right, b.right);
         } else {
             EXPECT_TRUE(piped == inFile) << piped.size() << " bytes piped, " << inFile.size() << " in the file";
         }

@@ -1,6 +1,6 @@
 #include "tests/render_tool/tool_harness.h"
 
-#include "tools/render_loop.h"
+#include "tools/render/render_loop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,22 @@ ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options)
     const int out =
         options.output.empty() ? mkstemp(outPath) : open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = mkstemp(errPath);
-    const int in = options.input.empty() ? -1 : open(options.input.c_str(), O_RDONLY);
+    int in = options.input.empty() ? -1 : open(options.input.c_str(), O_RDONLY);
+    std::thread feeder;
+    if (options.piped) {
+        std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading ends the feeding, not the test
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+        in = ends[0];
+        feeder = std::thread([fd = ends[1], bytes = *options.piped] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;  // the tool stopped reading
+                at += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
+    }
     const pid_t child = startTool(args, out, err, options.environment, options.folder, in, options.fileSizeLimit);
     if (in >= 0) close(in);
     int status = 0;
@@ -101,6 +116,7 @@ ToolRun runTool(const std::vector<std::string>& args, const RunOptions& options)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (feeder.joinable()) feeder.join();
     close(out);
     close(err);
     ToolRun run;
@@ -211,6 +227,17 @@ std::string wavBytes(const Audio& a, bool extensible)
     out += fmt + "data";
     putLe(out, dataBytes, 4);
     return out + data;
+}
+
+std::string streamedWavBytes(const Audio& a, std::uint32_t dataSize)
+{
+    std::string bytes = wavBytes(a, false);
+    std::string riff, data;
+    putLe(riff, std::uint64_t{dataSize} + 36, 4);
+    putLe(data, dataSize, 4);
+    bytes.replace(4, 4, riff);
+    bytes.replace(40, 4, data);
+    return bytes;
 }
 
 Audio testInput(std::size_t frames, int rate, int channels, double quantum, double level)

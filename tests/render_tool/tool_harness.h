@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <sndfile.h>
 #include <string>
@@ -36,6 +37,7 @@ struct RunOptions {
     std::vector<std::string> environment;  // NAME=value settings
     std::string folder;                    // the working folder, if not this one
     std::string input;                     // a file for the standard input ("": /dev/null)
+    std::optional<std::string> piped;      // instead, bytes fed into the standard input through a pipe
     std::string output;                    // a file for the standard output ("": captured in `out`)
     std::chrono::seconds timeout{120};     // then the tool is killed (status 128 + SIGKILL)
     long long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
@@ -81,6 +83,10 @@ void writeFloatFile(const std::string& path, const Audio& a, int format = SF_FOR
 // Two WAV forms written byte by byte, independently of libsndfile: 24-bit PCM, and 32-bit float
 // in a WAVE_FORMAT_EXTENSIBLE header.
 std::string wavBytes(const Audio& a, bool extensible);
+
+// 24-bit PCM WAV bytes whose RIFF and data sizes hold what a streaming writer puts there: the
+// data size `dataSize` (0x7FFFF000, say) and the RIFF size 36 more.
+std::string streamedWavBytes(const Audio& a, std::uint32_t dataSize);
 
 // Noise with a stretch of exact silence in the middle, where the plug-in's input guard draws on
 // its noise states: only equal seeds give equal output there. `quantum` rounds to a grid,

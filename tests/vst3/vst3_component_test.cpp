@@ -36,13 +36,15 @@ TEST(Vst3Component, AllFacesShareOneObjectAndOneCount)
         {IComponent::iid, &component},
         {IAudioProcessor::iid, &plugin->processor()},
         {IEditController::iid, &plugin->controller()},
+        {IUnitInfo::iid, plugin->unitInfo()},
         {IProcessContextRequirements::iid, nullptr},  // a face of its own, the same from everywhere
     };
+    ASSERT_NE(plugin->unitInfo(), nullptr);
     void* requirements = face(component, IProcessContextRequirements::iid);
     ASSERT_NE(requirements, nullptr);
     // The host's instance holds one reference per face it queried, the query above one more.
     const uint32 held = component.addRef() - 1;
-    EXPECT_EQ(held, 4u);
+    EXPECT_EQ(held, 5u);
     for (FUnknown* from : faces) {
         for (const auto& a : answers) {
             void* got = face(*from, a.id);

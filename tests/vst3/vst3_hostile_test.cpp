@@ -65,6 +65,47 @@ private:
     int32 count;
 };
 
+// A queue claiming `count` points, of which it gives those before `failFrom` (the value of point
+// i at offset i / 256, so ascending); it counts what it is asked for.
+class ClaimingQueue final : public vst3host::HostObject<IParamValueQueue> {
+public:
+    ClaimingQueue(ParamID id, int32 count, int32 failFrom) : id(id), count(count), failFrom(failFrom) {}
+    ParamID VST3_CALL getParameterId() override { return id; }
+    int32 VST3_CALL getPointCount() override { return count; }
+    tresult VST3_CALL getPoint(int32 index, int32* offset, ParamValue* value) override
+    {
+        ++calls;
+        lastAsked = index;
+        if (index < 0 || index >= failFrom) return kInvalidArgument;
+        *offset = index / 256;
+        *value = valueOf(index);
+        return kResultOk;
+    }
+    tresult VST3_CALL addPoint(int32, ParamValue, int32*) override { return kResultFalse; }
+    static double valueOf(int32 index) { return (index % 1000) / 1000.0; }
+
+    long calls = 0;
+    int32 lastAsked = -1;
+
+private:
+    ParamID id;
+    int32 count, failFrom;
+};
+
+class ClaimingChanges final : public vst3host::HostObject<IParameterChanges> {
+public:
+    explicit ClaimingChanges(std::vector<ClaimingQueue*> queues) : queues(std::move(queues)) {}
+    int32 VST3_CALL getParameterCount() override { return static_cast<int32>(queues.size()); }
+    IParamValueQueue* VST3_CALL getParameterData(int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? queues[static_cast<std::size_t>(index)] : nullptr;
+    }
+    IParamValueQueue* VST3_CALL addParameterData(const ParamID*, int32*) override { return nullptr; }
+
+private:
+    std::vector<ClaimingQueue*> queues;
+};
+
 class HostileChanges final : public vst3host::HostObject<IParameterChanges> {
 public:
     explicit HostileChanges(int32 count) : count(count) {}
@@ -131,10 +172,12 @@ TEST(Vst3Hostile, MalformedCallsAreRefusedAndTouchNoBuffer)
     for (float v : good.outL) EXPECT_LT(std::fabs(v), 2.0f);
 }
 
+// A set-up that cannot be processed is refused, and the one before it holds: the instance then
+// sounds as set up before, bit for bit. A rate is one that the VST 2.4 effSetSampleRate's float
+// can carry and that is positive and finite (as CLAP's activate and LV2's instantiate take it).
 TEST(Vst3Hostile, SetupRefusesWhatCannotBeProcessed)
 {
-    auto plugin = newVst3Instance();
-    IAudioProcessor& p = plugin->processor();
+    const double kInf = std::numeric_limits<double>::infinity();
     const struct {
         ProcessSetup setup;
         tresult expected;
@@ -142,19 +185,43 @@ TEST(Vst3Hostile, SetupRefusesWhatCannotBeProcessed)
         {{kRealtime, kSample32, 0, 44100.0}, kInvalidArgument},
         {{kRealtime, kSample32, -512, 44100.0}, kInvalidArgument},
         {{kRealtime, 2, 512, 44100.0}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, std::nan("")}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, -std::nan("")}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, kInf}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, -kInf}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, 0.0}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, -0.0}, kInvalidArgument},
+        {{kRealtime, kSample32, 512, -44100.0}, kInvalidArgument},
+        {{kRealtime, kSample64, 512, 1e300}, kInvalidArgument},  // an infinite float
+        {{kRealtime, kSample32, 512, 1e-50}, kInvalidArgument},  // a float of zero
         {{kOffline, kSample64, 1, 8000.0}, kResultOk},
         {{kPrefetch, kSample32, 8192, 384000.0}, kResultOk},
+        {{kRealtime, kSample32, 512, 1.0}, kResultOk},
     };
-    for (auto k : cases) EXPECT_EQ(p.setupProcessing(&k.setup), k.expected) << k.setup.maxSamplesPerBlock;
-    EXPECT_EQ(p.setupProcessing(nullptr), kInvalidArgument);
+    const Stereo<float> in = noise<float>(3000, 8);
+    reseedRuntime(6);
+    auto reference = startedVst3Instance(48000.0, 512);
+    const Stereo<float> expected = runVst3(*reference, in);
+    for (auto k : cases) {
+        SCOPED_TRACE(std::to_string(k.setup.maxSamplesPerBlock) + " frames at " + std::to_string(k.setup.sampleRate));
+        reseedRuntime(6);
+        auto plugin = newVst3Instance();
+        ASSERT_EQ(plugin->setup(48000.0, 512), kResultOk);
+        EXPECT_EQ(plugin->processor().setupProcessing(&k.setup), k.expected);
+        if (k.expected == kResultOk) continue;
+        ASSERT_EQ(plugin->start(), kResultOk);
+        EXPECT_TRUE(sameBits(runVst3(*plugin, in), expected));
+    }
+    auto plugin = newVst3Instance();
+    EXPECT_EQ(plugin->processor().setupProcessing(nullptr), kInvalidArgument);
 }
 
-// Rates a host should never give are taken as the VST 2.4 effSetSampleRate takes them: the
-// engine holds what must be held, and the output stays bounded.
+// Odd rates a host may give are taken as the VST 2.4 effSetSampleRate takes them: the engine
+// holds what must be held, and the output stays bounded.
 TEST(Vst3Hostile, OddRatesAndHugeBlocksSoundAsTheVst2PluginDoes)
 {
     const double kInf = std::numeric_limits<double>::infinity();
-    for (double rate : {1.0, 1234.5678, 1e7, 0.0, -44100.0, 1e300, kInf, std::nan("")}) {
+    for (double rate : {1.0, 1234.5678, 1e7, 3e38, 1e-40}) {
         SCOPED_TRACE(rate);
         reseedRuntime(3);
         auto plugin = newVst3Instance();
@@ -213,6 +280,52 @@ TEST(Vst3Hostile, HostileParameterQueuesAreSurvived)
     Buffers d;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(plugin->processor().process(&d.data), kResultOk);
     for (float v : d.outL) EXPECT_LT(std::fabs(v), 2.0f);
+}
+
+// However many points a queue claims, one call reads no more than 65,536 of it: the first 65,535
+// and the last, so the value the host ends the block on holds; and none after the first point the
+// host fails to give, where the queue ends. Six queues claiming INT32_MAX points each cost no more.
+TEST(Vst3Hostile, WhatOneCallReadsOfAQueueIsBounded)
+{
+    constexpr int32 kMost = std::numeric_limits<int32>::max();
+    const struct {
+        const char* name;
+        int32 count, failFrom;
+        long calls;       // asked of the queue in one call
+        int32 lastAsked;  // the index asked last
+        double value;     // the parameter's value after the call
+    } cases[] = {
+        {"INT32_MAX points, none given", kMost, 0, 1, 0, 0.5},
+        {"INT32_MAX points, all given", kMost, kMost, 65536, kMost - 1, ClaimingQueue::valueOf(kMost - 1)},
+        {"ten points, the fifth not given", 10, 4, 5, 4, ClaimingQueue::valueOf(3)},
+        {"65,536 points", 65536, 65536, 65536, 65535, ClaimingQueue::valueOf(65535)},
+        {"65,537 points", 65537, 65537, 65536, 65536, ClaimingQueue::valueOf(65536)},
+        {"INT32_MAX points, the last not given", kMost, kMost - 1, 65536, kMost - 1, ClaimingQueue::valueOf(65534)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plugin = startedVst3Instance();
+        ClaimingQueue queue(0, c.count, c.failFrom);
+        ClaimingChanges changes({&queue});
+        Buffers b;
+        b.data.inputParameterChanges = &changes;
+        EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
+        EXPECT_EQ(queue.calls, c.calls);
+        EXPECT_EQ(queue.lastAsked, c.lastAsked);
+        EXPECT_EQ(plugin->parameter(0), static_cast<float>(c.value));
+    }
+    auto plugin = startedVst3Instance();
+    std::vector<std::unique_ptr<ClaimingQueue>> queues;
+    std::vector<ClaimingQueue*> listed;
+    for (ParamID id : {0u, 1u, 2u, 3u, 4u, 100u, 101u}) {
+        queues.push_back(std::make_unique<ClaimingQueue>(id, kMost, 0));
+        listed.push_back(queues.back().get());
+    }
+    ClaimingChanges changes(listed);
+    Buffers b;
+    b.data.inputParameterChanges = &changes;
+    EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
+    for (const auto& q : queues) EXPECT_EQ(q->calls, 1);
 }
 
 // Out-of-range and non-finite normalized values, through the controller or in a queue, sound as

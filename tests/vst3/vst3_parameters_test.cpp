@@ -1,6 +1,7 @@
 // The parameters as a VST3 host lists, shows, types and sets them: the five of the VST 2.4 plug-in
-// with its names, defaults and display texts, plus the host's bypass; values stored as the VST
-// 2.4 plug-in stores them.
+// with its names, defaults and display texts, plus the host's bypass and the program change (its
+// own tests are the programs'); values stored as the VST 2.4 plug-in stores them, and typed ones
+// only within their range.
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <cmath>
@@ -49,11 +50,11 @@ float hostFloat(double value)
 
 }  // namespace
 
-TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypass)
+TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypassAndTheProgramChange)
 {
     auto plugin = newVst3Instance();
     IEditController& c = plugin->controller();
-    ASSERT_EQ(c.getParameterCount(), 6);
+    ASSERT_EQ(c.getParameterCount(), 7);
     const struct {
         ParamID id;
         const char* title;
@@ -61,11 +62,15 @@ TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypass)
         double defaultValue;
         int32 flags;
     } expected[] = {
-        {0, "Replace", 0, 0.5, 1}, {1, "Derez", 0, 1.0, 1},
-        {2, "Filter", 0, 1.0, 1},  {3, "Wider", 0, 0.0, 1},
-        {4, "Dry/Wet", 0, 1.0, 1}, {100, "Bypass", 1, 0.0, 1 | (1 << 16)},  // kCanAutomate | kIsBypass
+        {0, "Replace", 0, 0.5, 1},
+        {1, "Derez", 0, 1.0, 1},
+        {2, "Filter", 0, 1.0, 1},
+        {3, "Wider", 0, 0.0, 1},
+        {4, "Dry/Wet", 0, 1.0, 1},
+        {100, "Bypass", 1, 0.0, 1 | (1 << 16)},       // kCanAutomate | kIsBypass
+        {101, "Program", 7, 0.0, 1 | 8 | (1 << 15)},  // kCanAutomate | kIsList | kIsProgramChange
     };
-    for (int32 i = 0; i < 6; ++i) {
+    for (int32 i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         vst3::ParameterInfo info;
         std::memset(&info, 0x55, sizeof info);
@@ -81,7 +86,7 @@ TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypass)
         EXPECT_EQ(plugin->parameter(info.id), expected[i].defaultValue);
     }
     vst3::ParameterInfo info{};
-    EXPECT_EQ(c.getParameterInfo(6, &info), kInvalidArgument);
+    EXPECT_EQ(c.getParameterInfo(7, &info), kInvalidArgument);
     EXPECT_EQ(c.getParameterInfo(-1, &info), kInvalidArgument);
     EXPECT_EQ(c.getParameterInfo(0, nullptr), kInvalidArgument);
 }
@@ -118,12 +123,19 @@ TEST(Vst3Parameters, TypedTextsBackToValues)
         std::u16string typed = utf16(text);
         return c.getParamValueByString(id, typed.data(), &value);
     };
-    // Every display reads back as a value that shows the same display.
-    for (float v : {0.0f, 0.5f, 0.7f, 0.123456789f, 1.0f, 1.5f, -0.25f}) {
+    // Every display within the range reads back as a value that shows the same display; one
+    // outside it is refused, as a host's control would otherwise pass on what it never offers.
+    for (float v : {0.0f, 0.5f, 0.7f, 0.123456789f, 1.0f}) {
         const std::string shown = display(c, 1, v);
         double back = -1.0;
         ASSERT_EQ(parse(1, shown, back), kResultOk) << shown;
         EXPECT_EQ(display(c, 1, back), shown);
+    }
+    for (float v : {1.5f, -0.25f, 1.0625f, -0.001f, 12.75f, 1e30f}) {
+        const std::string shown = display(c, 1, v);
+        double back = -1.0;
+        EXPECT_EQ(parse(1, shown, back), kResultFalse) << shown;
+        EXPECT_EQ(back, -1.0) << shown;
     }
     // A typed number: the value whose display shows it ("0.7" shows "0.700000", not the nearest
     // float's "0.699999").
@@ -132,17 +144,21 @@ TEST(Vst3Parameters, TypedTextsBackToValues)
         tresult result;
         const char* shown;
     } typed[] = {
-        {"0.25", kResultOk, "0.250000"}, {" 1", kResultOk, "1.000000"}, {"0.7", kResultOk, "0.700000"},
-        {"0,5", kResultFalse, ""},       {"", kResultFalse, ""},        {"half", kResultFalse, ""},
-        {"nan", kResultFalse, ""},       {"0.5 dB", kResultFalse, ""},
+        {"0.25", kResultOk, "0.250000"}, {" 1", kResultOk, "1.000000"},   {"0.7", kResultOk, "0.700000"},
+        {"0,5", kResultFalse, ""},       {"", kResultFalse, ""},          {"half", kResultFalse, ""},
+        {"nan", kResultFalse, ""},       {"0.5 dB", kResultFalse, ""},    {"0", kResultOk, "0.000000"},
+        {"1", kResultOk, "1.000000"},    {"5", kResultFalse, ""},         {"-3", kResultFalse, ""},
+        {"1e30", kResultFalse, ""},      {"1.0000001", kResultFalse, ""}, {"-1e-30", kResultFalse, ""},
     };
     for (const auto& t : typed) {
-        double value = -7.0;
-        EXPECT_EQ(parse(0, t.text, value), t.result) << t.text;
-        if (t.result == kResultOk)
-            EXPECT_EQ(display(c, 0, value), t.shown) << t.text;
-        else
-            EXPECT_EQ(value, -7.0) << t.text;
+        for (ParamID id = 0; id < 5; ++id) {
+            double value = -7.0;
+            EXPECT_EQ(parse(id, t.text, value), t.result) << t.text;
+            if (t.result == kResultOk)
+                EXPECT_EQ(display(c, id, value), t.shown) << t.text;
+            else
+                EXPECT_EQ(value, -7.0) << t.text;
+        }
     }
     double value = -7.0;
     EXPECT_EQ(parse(kBypassId, "On", value), kResultOk);
@@ -219,7 +235,7 @@ TEST(Vst3Parameters, ValuesAreStoredAsTheVst2PluginStoresThem)
     EXPECT_EQ(c.getParamNormalized(kBypassId), 1.0);
     EXPECT_EQ(c.setParamNormalized(kBypassId, kNaN), kResultOk);
     EXPECT_EQ(c.getParamNormalized(kBypassId), 0.0);
-    for (ParamID unknown : {5u, 99u, 101u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    for (ParamID unknown : {5u, 99u, 102u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         EXPECT_EQ(c.setParamNormalized(unknown, 0.5), kInvalidArgument);
         EXPECT_EQ(c.getParamNormalized(unknown), 0.0);
     }

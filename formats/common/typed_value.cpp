@@ -1,0 +1,15 @@
+#include "formats/common/typed_value.h"
+
+#include "dsp/parameters.h"
+#include "formats/common/parameter_text.h"
+
+bool parseTypedValue(int index, const char* text, float& value)
+{
+    if (index < 0 || index >= kParameterCount) return false;
+    float parsed;
+    if (!parseParameterValue(text, parsed)) return false;
+    const ParameterInfo& p = kParameters[index];
+    if (!(parsed >= p.minimum && parsed <= p.maximum)) return false;
+    value = parsed;
+    return true;
+}
