@@ -20,7 +20,7 @@ void runInterleaved(std::vector<Contender>& contenders, const RunShape& shape)
     for (int round = 0; round < shape.rounds; ++round) {
         for (std::size_t k = 0; k < count; ++k) {
             Contender& c = contenders[(k + static_cast<std::size_t>(round)) % count];
-            c.processBlock();
+            for (int w = 0, n = calls(c, shape.roundWarmupBlocks * c.instances); w < n; ++w) c.processBlock();
             const int n = calls(c, shape.blocksPerSample);
             const auto start = Clock::now();
             for (int b = 0; b < n; ++b) c.processBlock();

@@ -19,17 +19,19 @@ struct Contender {
     std::function<double()> outputRms;    // of the last block processed: shows it really ran
     std::vector<double> nsPerBlock;       // one entry per round, per kStandardFrames frames
     int framesPerCall = kStandardFrames;  // what one processBlock processes
+    int instances = 1;                    // the states one call takes in turn
 };
 
 struct RunShape {
     int rounds = 61;
-    int blocksPerSample = 94;  // timed standard blocks per contender per round
-    int warmupBlocks = 188;    // untimed standard blocks, per contender, before the first round
+    int blocksPerSample = 94;   // timed standard blocks per contender per round
+    int warmupBlocks = 188;     // untimed standard blocks, per contender, before the first round
+    int roundWarmupBlocks = 1;  // untimed standard blocks per instance before each round's timed ones
 };
 
 // Runs every contender `warmupBlocks` untimed blocks, then `rounds` rounds. In each round each
-// contender first processes one untimed block (its state back in cache after the others ran),
-// then `blocksPerSample` timed blocks.
+// contender first processes `roundWarmupBlocks` untimed blocks per instance (its states back in
+// the caches after the others ran), then `blocksPerSample` timed blocks.
 void runInterleaved(std::vector<Contender>& contenders, const RunShape& shape);
 
 struct Quartiles {

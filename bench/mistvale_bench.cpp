@@ -16,6 +16,8 @@
 // revision, say) at the defaults and at "Derez" 0 beside this one, for its per-frame and per-step
 // costs against this build's in the same rounds. --summary writes the headline figures as "key value" lines,
 // for bench/run.sh to put into bench/README.md.
+// --only times just the contenders named, in the same interleaved rounds, and reports each against
+// the first (for a quick look at one change; no summary).
 // --clap is the CLAP build timed beside the VST 2.4 plug-in. --avx-plugin is the plug-in's build on
 // the AVX path at most (mistvale-avx), timed at the defaults, in 32-frame blocks and as 16
 // instances in turn, where the plug-in itself runs AVX-512; --baseline-sse2 is the SSE2 build of
@@ -202,6 +204,7 @@ struct Options {
     bool noPeers = false;
     bool list = false;
     std::string profileId;
+    std::vector<std::string> only;  // empty: every contender
     double profileSeconds = 0.0;
     std::string summary;
     std::string baseline;
@@ -215,7 +218,7 @@ struct Options {
         "usage: mistvale_bench [--rounds N] [--seconds S] [--warmup S] [--plugin PATH] [--sse2-plugin PATH]\n"
         "                      [--avx-plugin PATH] [--baseline-sse2 PATH]\n"
         "                      [--vst3 BUNDLE] [--clap PATH] [--peer PATH]... [--no-peers] [--baseline PATH] [--list]\n"
-        "                      [--profile ID SECONDS] [--summary PATH]\n");
+        "                      [--profile ID SECONDS] [--only ID,ID...] [--summary PATH]\n");
     std::exit(2);
 }
 
@@ -253,7 +256,15 @@ Options parseOptions(int argc, char** argv)
             o.noPeers = true;
         else if (a == "--list")
             o.list = true;
-        else if (a == "--profile") {
+        else if (a == "--only") {
+            const std::string ids = value();
+            for (std::size_t from = 0; from <= ids.size();) {
+                const std::size_t comma = std::min(ids.find(',', from), ids.size());
+                if (comma > from) o.only.push_back(ids.substr(from, comma - from));
+                from = comma + 1;
+            }
+            if (o.only.empty()) usage();
+        } else if (a == "--profile") {
             o.profileId = value();
             o.profileSeconds = std::atof(value().c_str());
         } else if (a == "--summary")
@@ -585,7 +596,13 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         InstancesInTurn* g = groups.back().get();
-        contenders.push_back({id, name, [g] { g->process(); }, [g] { return g->outputRms(); }, {}, g->framesPerCall()});
+        contenders.push_back({id,
+                              name,
+                              [g] { g->process(); },
+                              [g] { return g->outputRms(); },
+                              {},
+                              g->framesPerCall(),
+                              InstancesInTurn::kInstances});
     };
     addGroup("instances-16", "Mistvale plug-in, float, 16 instances in turn", options.plugin);
     if (avxBuild) addGroup("avx-instances-16", "AVX path, float, 16 instances in turn", options.avxPlugin);
@@ -594,6 +611,19 @@ int main(int argc, char** argv)
     if (!baselines.empty()) {
         addHosted("baseline-float", "baseline build, float", *baselines[0], input, false, kBenchBlock);
         addHosted("baseline-derez-0.00", "baseline build, float, Derez 0.00", *baselines[1], input, false, kBenchBlock);
+        // And where a change may move the other figures: the double path, small blocks, 16
+        // instances in turn.
+        for (const char* id : {"baseline-double", "baseline-block-32"}) {
+            baselines.push_back(BenchPlugin::open(options.baseline, &error));
+            if (!baselines.back()) {
+                std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baseline.c_str(), error.c_str());
+                return 1;
+            }
+            const bool doublePath = id == std::string("baseline-double");
+            addHosted(id, doublePath ? "baseline build, double" : "baseline build, float, 32-frame blocks",
+                      *baselines.back(), input, doublePath, doublePath ? kBenchBlock : 32);
+        }
+        addGroup("baseline-instances-16", "baseline build, float, 16 instances in turn", options.baseline);
     }
     std::unique_ptr<BenchPlugin> baselineSse2;
     if (!options.baselineSse2.empty()) {
@@ -636,6 +666,36 @@ int main(int argc, char** argv)
     shape.rounds = options.rounds;
     shape.blocksPerSample = std::max(1, static_cast<int>(std::lround(options.seconds / kBlockSeconds)));
     shape.warmupBlocks = std::max(0, static_cast<int>(std::lround(options.warmup / kBlockSeconds)));
+    // Each round's untimed blocks take every instance once through Mistvale's longest line (at the
+    // defaults) and a block more, a peer as much audio: the whole of each state is back in the
+    // caches, where the contenders before it in the round had pushed it out to memory, so that the
+    // timed blocks see the states as a host's steady playing does, not a first pass over them
+    // after the others ran (which moved 16 instances in turn by 5 to 20 % from run to run, and
+    // every contender after them with it).
+    shape.roundWarmupBlocks =
+        static_cast<int>(std::ceil(*std::max_element(lineLength.begin(), lineLength.end()) / defaultSteps)) + 1;
+
+    if (!options.only.empty()) {
+        std::vector<Contender> chosen;
+        for (const std::string& id : options.only) {
+            const Contender* c = findContender(contenders, id);
+            if (!c) {
+                std::fprintf(stderr, "no contender %s (see --list)\n", id.c_str());
+                return 2;
+            }
+            chosen.push_back(*c);
+        }
+        runInterleaved(chosen, shape);
+        std::printf("  %-44s %-18s %-21s %s\n", "contender", "id", "us/512 frames [q1..q3]",
+                    ("/ " + chosen.front().id + " [q1 .. q3]").c_str());
+        for (const Contender& c : chosen) {
+            const Quartiles q = quartilesOf(c.nsPerBlock);
+            const Quartiles r = quartilesOf(pairedRatios(c, chosen.front()));
+            std::printf("  %-44s %-18s %6.2f [%.2f .. %.2f]   %.3f [%.3f .. %.3f]\n", c.name.c_str(), c.id.c_str(),
+                        q.median / 1e3, q.lower / 1e3, q.upper / 1e3, r.median, r.lower, r.upper);
+        }
+        return 0;
+    }
 
     std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters, unless "
                 "named\n",
@@ -712,6 +772,11 @@ int main(int argc, char** argv)
             ratios.push_back({"Dragonfly Plate / Mistvale AVX path, 16 instances in turn", "plate-instances-16",
                               "avx-instances-16"});
         }
+    }
+    if (!baselines.empty()) {
+        ratios.push_back({"this build / the baseline, double", "plugin-double", "baseline-double"});
+        ratios.push_back({"this build / the baseline, 32-frame blocks", "block-32", "baseline-block-32"});
+        ratios.push_back({"this build / the baseline, 16 instances in turn", "instances-16", "baseline-instances-16"});
     }
     if (sse2 && baselineSse2)
         ratios.push_back({"SSE2 path / the baseline's SSE2 build, float", "sse2-float", "baseline-sse2-float"});

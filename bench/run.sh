@@ -8,7 +8,7 @@
 #    before the engine ran in lanes), against the plug-in as that revision built it (and its SSE2
 #    build, where it has one), for the per-frame and per-step costs of each path against that
 #    one's in the same rounds;
-#    MISTVALE_BENCH_RUNS runs (3 by default), each figure the median over them.
+#    MISTVALE_BENCH_RUNS runs (5 by default), each figure the median over them.
 # 2. LV2, unless MISTVALE_BENCH_LV2=0 or lv2bench is missing: bench/lv2bench.sh times the LV2 build
 #    and Debian's LV2 reverbs with lilv's own harness, round by round.
 # 3. Windows, unless MISTVALE_BENCH_WINDOWS=0 or the cross compilers or wine are missing: the same
@@ -78,7 +78,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[
 # Several runs, each a process of its own, and each figure the median over them: now and then one
 # instance runs 10 to 30 % slower for a whole run (where its memory lands in the caches, it seems),
 # which a second process does not repeat.
-runs="${MISTVALE_BENCH_RUNS:-3}"
+runs="${MISTVALE_BENCH_RUNS:-5}"
 for run in $(seq "$runs"); do
   echo "Run $run of $runs:"
   "$build/bench/mistvale_bench" --summary "$work/linux-$run.txt" "${baseline_args[@]}" "$@"

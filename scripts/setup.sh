@@ -6,8 +6,8 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev gnuplot-nox help2man libpng-dev pkgconf lv2-dev liblilv-dev"
-    [hosts]="ardour qtractor lilv-utils sordi sox espeak-ng python3 bash-completion man-db"
+    [build]="cmake g++ make libgtest-dev googletest valgrind clang-format libsndfile1-dev libcli11-dev libfftw3-dev libsoxr-dev nlohmann-json3-dev libcsv-dev gnuplot-nox help2man libpng-dev pkgconf lv2-dev liblilv-dev"
+    [hosts]="ardour qtractor lilv-utils sordi sox espeak-ng parallel python3 bash-completion man-db"
     [sanitizers]="clang libclang-rt-14-dev"
     [coverage]="llvm-14"
     [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64"

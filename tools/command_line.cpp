@@ -28,6 +28,18 @@ const char* kFooter = R"(Rendering:
   --dither none without it; --dither tpdf adds it to 24- and 32-bit ones). Samples beyond full
   scale are counted and said.
 
+Batches:
+  With -o DIR every input is rendered into DIR under its own name; an input that is a folder is
+  walked, and each audio file under it (by its extension; hidden files and folders left out) is
+  rendered into the same path under DIR, its folders made as needed. --manifest renders the lines
+  of a CSV file (RFC 4180): a header names the columns, input and output, and any of replace,
+  derez, filter, wider, dry_wet, preset and gain; an empty cell or a column left out takes the
+  command line's value. Relative inputs are read from the manifest's folder, relative outputs
+  written under -o DIR if given, else in the manifest's folder. --shard K/N takes the inputs K,
+  K+N, K+2N, ... of the folders (sorted by byte order) or the manifest's lines, so that N runs
+  anywhere split one batch, each output with the bytes a single run gives it. --report writes one
+  JSON object per output, in the batch's order.
+
 Presets:
   A preset is a factory preset's name or a preset file (a name with a slash or ending in .fxp).
   A file name not found as given is looked up in ~/.local/share/mistvale/presets,
@@ -50,6 +62,12 @@ Examples:
       16-bit output, its peak at -1 dBFS
   mistvale-render -o verb/ --jobs 4 dry.wav wet.wav
       several files side by side, into verb/
+  mistvale-render --preset Room --channels 1 --process-rate 44100 -o wet/ corpus/
+      every audio file under corpus/, mono, the same room at any rate
+  mistvale-render --manifest corpus.csv -o wet/ --shard 0/3 --report wet/report-0.jsonl
+      the first of three shards of a manifest, with a report
+  mistvale-render --analyze room.wav --plot room.png
+      the decay table and plot of an impulse response you have
   mistvale-render --type flac - - < dry.wav > wet.flac
       the standard input to the standard output
   mistvale-render --impulse --rate 48000 --plot ir.png ir.wav
@@ -124,12 +142,21 @@ int parseCommandLine(int argc, char** argv, Settings& s)
     app.footer(kFooter);
     app.get_formatter()->column_width(34);
     app.add_option("FILES", s.files,
-                   "INPUT OUTPUT; OUTPUT alone with --signal or --impulse; inputs with -o; - is the standard "
-                   "input or output")
+                   "INPUT OUTPUT; OUTPUT alone with --signal or --impulse; inputs (files or folders) with -o; - is "
+                   "the standard input or output")
         ->type_name("");
-    app.add_option("-o,--output-dir", s.outputDir, "render every input into this folder, under its own name")
+    app.add_option("-o,--output-dir", s.outputDir,
+                   "render every input into this folder, under its own name (a folder's files under their paths)")
         ->type_name("DIR");
-    app.add_option("--jobs", s.jobs, "files rendered side by side with -o (default: the cores)")->type_name("N");
+    app.add_option("--suffix", s.suffix, "with -o: added to every output's name, before its extension")
+        ->type_name("TEXT");
+    app.add_option("--manifest", s.manifest, "render the lines of a CSV manifest, each with its own settings")
+        ->type_name("FILE.csv");
+    app.add_option("--shard", s.shard, "of a batch or manifest, only the inputs K, K+N, K+2N, ... (K from 0)")
+        ->type_name("K/N");
+    app.add_option("--jobs", s.jobs, "files rendered side by side in a batch (default: the cores)")->type_name("N");
+    app.add_option("--report", s.report, "one JSON object per output into this file (JSON Lines; - for stdout)")
+        ->type_name("FILE");
     app.add_option("--type", s.type, "the output's container, whatever its name: " + containerTypes())
         ->type_name("TYPE");
     app.add_option("--plugin", s.plugin, "the plug-in file (default: the build's, the install's, then the VST folders)")
@@ -142,8 +169,11 @@ int parseCommandLine(int argc, char** argv, Settings& s)
     app.add_option("--seconds", s.seconds, "length of the generated signal (default 4)")->type_name("S");
     app.add_option("--rate", s.rate, "sample rate of a generated signal or impulse (default 44100)")->type_name("HZ");
     app.add_flag("--impulse", s.impulse, "render the impulse response and print its decay times");
-    app.add_option("--plot", s.plot,
-                   "with --impulse: draw waveforms, decay curves and energy into a .png, .svg or .pdf file")
+    app.add_option("--analyze", s.analyze, "print the decay times of an impulse-response file, render nothing")
+        ->type_name("FILE");
+    app.add_option(
+           "--plot", s.plot,
+           "with --impulse or --analyze: draw waveforms, decay curves and energy into a .png, .svg or .pdf file")
         ->type_name("FILE");
     app.add_option("--save-preset", s.savePreset, "write the settings as a preset and render nothing")
         ->type_name("FILE.fxp");
@@ -161,6 +191,11 @@ int parseCommandLine(int argc, char** argv, Settings& s)
         ->type_name("32|64");
     app.add_option("--bits", s.bits, "output samples: 8, 16, 24, 32, float or double (default float, else 24 or 16)")
         ->type_name("B");
+    app.add_option("--channels", s.channels, "output channels: 2, or 1 for the mean of the two (default 2)")
+        ->type_name("1|2");
+    app.add_option("--process-rate", s.processRate,
+                   "run the plug-in at this rate: the input resampled to it, the output back (default: the input's)")
+        ->type_name("HZ");
     app.add_option("--dither", s.dither, "none or tpdf, before integer samples are rounded (default tpdf for 8 and 16)")
         ->type_name("KIND");
     app.add_option("--block", s.block, "frames per processing call (default 512)")->type_name("N");
@@ -185,14 +220,37 @@ int parseCommandLine(int argc, char** argv, Settings& s)
 void checkCombination(const Settings& s)
 {
     const bool generated = s.signal.has_value() || s.impulse;
-    const bool batch = s.outputDir.has_value();
+    const bool batch = s.outputDir.has_value() || s.manifest.has_value();
+    if (s.analyze) {
+        const bool others =
+            !s.files.empty() || batch || generated || s.info || s.savePreset || s.listPresets || s.bypass || s.preset ||
+            s.tail || s.gain || s.normalize || s.channels || s.processRate || s.type || s.bits || s.dither || s.jobs ||
+            s.shard || s.suffix ||
+            std::any_of(std::begin(s.parameters), std::end(s.parameters), [](const auto& p) { return p.has_value(); });
+        if (others)
+            usageError("--analyze measures a file and renders nothing: it takes only --plot, --report and --quiet");
+        if (s.report && s.plot && *s.report != "-" && *s.report == *s.plot)
+            usageError("--report and --plot name one file");
+        return;
+    }
     if (s.signal && s.impulse) usageError("--signal and --impulse exclude each other");
-    if (s.plot && !s.impulse) usageError("--plot draws an impulse response: add --impulse");
+    if (s.plot && !s.impulse) usageError("--plot draws an impulse response: add --impulse (or --analyze FILE)");
     if (s.seconds && !s.signal) usageError("--seconds sets the length of a --signal");
     if (s.rate && !generated) usageError("--rate is for --signal and --impulse; an input file brings its own rate");
     if (s.peak && !s.normalize) usageError("--peak is the level of --normalize: add --normalize");
     if (s.gain && s.normalize) usageError("--gain and --normalize exclude each other: --normalize sets the level");
     if (s.jobs && !batch) usageError("--jobs is for a batch: add -o DIR");
+    if (s.shard && !batch) usageError("--shard splits a batch: add -o DIR or --manifest");
+    if (s.suffix && !s.outputDir) usageError("--suffix names the outputs of -o DIR: add -o DIR");
+    if (s.suffix && s.manifest) usageError("--suffix names the outputs of -o DIR; a manifest names its own");
+    if (s.suffix && s.suffix->find('/') != std::string::npos)
+        usageError("--suffix is added to a file's name: it takes no slash, not '" + *s.suffix + "'");
+    if (s.processRate && s.bypass) usageError("--bypass writes the signal as it is: it takes no --process-rate");
+    if (s.report && (s.info || s.savePreset || s.listPresets))
+        usageError("--report tells of rendered outputs: --info, --save-preset and --list-presets render none");
+    if (s.report && standardDescriptor(*s.report, 1) == 1 && !batch && !s.files.empty() &&
+        standardDescriptor(s.files.back(), 1) == 1)
+        usageError("--report and the audio would both go to the standard output");
     if (s.presetName && !s.savePreset) usageError("--preset-name names the preset of --save-preset: add --save-preset");
     if (s.presetName && (s.presetName->empty() || s.presetName->size() > kProgramNameLength))
         usageError("--preset-name takes 1 to " + std::to_string(kProgramNameLength) + " characters, not " +
@@ -207,9 +265,14 @@ void checkCombination(const Settings& s)
         if (generated) usageError(what + " renders nothing");
         return;
     }
+    if (s.manifest) {
+        if (generated) usageError("--manifest renders its input files; --signal and --impulse write one OUTPUT");
+        if (!s.files.empty()) usageError("--manifest names the files: give no others (" + s.files.front() + ")");
+        return;
+    }
     if (batch) {
         if (generated) usageError("-o renders input files; --signal and --impulse write one OUTPUT");
-        if (s.files.empty()) usageError("give the input files to render into " + *s.outputDir);
+        if (s.files.empty()) usageError("give the input files or folders to render into " + *s.outputDir);
         if (std::count(s.files.begin(), s.files.end(), "-") > 0)
             usageError("a batch reads files, not the standard input");
         return;

@@ -32,7 +32,14 @@ struct Settings {
     bool normalize = false;
     std::optional<std::string> peak;
     std::optional<std::string> outputDir;
+    std::optional<std::string> suffix;
+    std::optional<std::string> manifest;
+    std::optional<std::string> shard;
     std::optional<std::string> jobs;
+    std::optional<std::string> report;
+    std::optional<std::string> analyze;
+    std::optional<std::string> channels;
+    std::optional<std::string> processRate;
     bool quiet = false;
     bool bypass = false;
     std::vector<std::string> files;

@@ -1,6 +1,7 @@
 # bash completion for mistvale-render: its options, as its own --help lists them; the values of
-# those that take a few (--type, --bits, --dither, --signal, --precision); for --preset the
-# factory presets and the .fxp files of the presets folders it searches; files elsewhere.
+# those that take a few (--type, --bits, --dither, --signal, --precision, --channels); for --preset
+# the factory presets and the .fxp files of the presets folders it searches; .csv files for
+# --manifest; files elsewhere.
 # Installed as share/bash-completion/completions/mistvale-render.
 
 _mistvale_render_help()
@@ -44,6 +45,7 @@ _mistvale_render()
     --dither) COMPREPLY=($(compgen -W $'none\ntpdf' -- "$cur")); return ;;
     --signal) COMPREPLY=($(compgen -W $'impulse\nnoise\nsilence\ndemo' -- "$cur")); return ;;
     --precision) COMPREPLY=($(compgen -W $'32\n64' -- "$cur")); return ;;
+    --channels) COMPREPLY=($(compgen -W $'1\n2' -- "$cur")); return ;;
     --preset)
         local names folder file
         names=$("${COMP_WORDS[0]}" --list-presets 2>/dev/null | sed -n 's/^\([^ ]\+\) .*/\1/p')
@@ -67,8 +69,17 @@ _mistvale_render()
         _mistvale_render_files "$cur" png svg pdf
         return
         ;;
+    --manifest)
+        _mistvale_render_files "$cur" csv
+        return
+        ;;
+    --report | --analyze)
+        COMPREPLY=($(compgen -f -- "$cur"))
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
     --jobs | --seconds | --rate | --block | --tail | --gain | --peak | --preset-name | --replace | --derez | \
-        --filter | --wider | --dry-wet)
+        --filter | --wider | --dry-wet | --process-rate | --suffix | --shard)
         return
         ;;
     esac

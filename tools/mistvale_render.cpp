@@ -4,6 +4,7 @@
 #include "dsp/parameters.h"
 #include "host/hosted_effect.h"
 #include "product/identity.h"
+#include "tools/batch_plan.h"
 #include "tools/closest_match.h"
 #include "tools/command_line.h"
 #include "tools/console.h"
@@ -16,10 +17,13 @@
 #include "tools/render/containers.h"
 #include "tools/render/output_target.h"
 #include "tools/render/preset_file.h"
+#include "tools/render/resampler.h"
 #include "tools/render/safe_output.h"
 #include "tools/render/stream_names.h"
 #include "tools/render/test_signals.h"
 #include "tools/render_job.h"
+#include "tools/response_analysis.h"
+#include "tools/run_report.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,12 +35,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -113,7 +119,7 @@ int coreCount()
 }
 
 // The output format for `output`: --type's container, else its extension's.
-OutputFormat formatFor(const std::string& output, const Settings& s, SampleFormat bits, Dither dither,
+OutputFormat formatFor(const std::string& output, const Settings& s, SampleFormat bits, Dither dither, int channels,
                        std::uint64_t testLimit)
 {
     const Container* container = nullptr;
@@ -136,15 +142,9 @@ OutputFormat formatFor(const std::string& output, const Settings& s, SampleForma
                        containerTypes() + ")");
     }
     std::string error;
-    const OutputFormat format = outputFormat(*container, bits, dither, testLimit, error);
+    const OutputFormat format = outputFormat(*container, bits, dither, channels, testLimit, error);
     if (!format.container) usageError(error);
     return format;
-}
-
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // An input that is a terminal is refused, as an output on one is.
@@ -155,45 +155,114 @@ void checkInput(const std::string& input)
                    " is a terminal: give a file, or pipe the audio in (... | mistvale-render - OUTPUT)");
 }
 
-// The batch's outputs: each input's name in the folder, with --type's extension if given.
-std::vector<RenderTask> batchTasks(const Settings& s, SampleFormat bits, Dither dither, std::uint64_t testLimit)
+// The folders of `path` made where missing, as `mkdir -p` makes them; false with errno set.
+bool makeFolders(const std::string& path)
 {
-    const std::string folder = *s.outputDir;
-    // Made if missing (its parent must exist): a batch's folder is often new.
+    if (path.empty() || path == "." || path == "/") return true;
     struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 && mkdir(folder.c_str(), 0777) != 0)
-        fail("cannot make the folder " + folder + ": " + std::strerror(errno));
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) fail(folder + ": is not a folder");
+    if (stat(path.c_str(), &status) == 0) {
+        errno = ENOTDIR;
+        return S_ISDIR(status.st_mode);
+    }
+    if (!makeFolders(folderOf(path))) return false;
+    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// The batch's outputs that this run renders (its shard of them), each checked before anything is
+// rendered: its format, its input no terminal and not the output itself, its place.
+std::vector<RenderTask> batchTasks(const Settings& s, const Batch& batch, const Shard& shard, SampleFormat bits,
+                                   Dither dither, int channels, std::uint64_t testLimit,
+                                   std::vector<const ManifestLine*>& lines)
+{
     std::vector<RenderTask> tasks;
-    std::set<std::string> outputs;
-    for (const std::string& input : s.files) {
-        std::string name = baseName(input);
-        if (name.empty() || name == "." || name == "..") fail(input + ": names a folder, not a file");
-        if (s.type) {
-            const Container* container = containerOfType(*s.type);
-            const auto dot = name.find_last_of('.');
-            if (container)
-                name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." +
-                       outputExtension(*container);
-        }
+    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+        if (!shard.takes(i)) continue;
+        const BatchEntry& entry = batch.entries[i];
         RenderTask task;
-        task.input = input;
-        const std::string output = folder + (folder.back() == '/' ? "" : "/") + name;
-        task.format = formatFor(output, s, bits, dither, testLimit);
-        if (!outputs.insert(output).second) fail("two inputs would both be written to " + output + ": rename one");
-        if (sameFile(input, output)) fail(output + " is the input itself: choose another output folder");
-        checkInput(input);
-        task.output = placeOf(output);
+        task.input = entry.input;
+        task.format = formatFor(entry.output, s, bits, dither, channels, testLimit);
+        if (sameFile(entry.input, entry.output))
+            fail(entry.output + " is the input itself: choose another output" +
+                 (batch.manifest ? std::string() : " folder"));
+        checkInput(entry.input);
+        task.output = placeOf(entry.output);
+        task.makeFolders = true;
         tasks.push_back(task);
+        lines.push_back(entry.line);
     }
     return tasks;
+}
+
+// A manifest's preset as the line gives it: a relative file from the manifest's folder where it
+// is there, else as any --preset value (a factory preset, or a file in the presets folders).
+std::string presetFromManifest(const Manifest& manifest, const std::string& value)
+{
+    if (!namesPresetFile(value) || value.front() == '/' || manifest.folder == ".") return value;
+    const std::string there = manifest.folder + "/" + value;
+    struct stat status {};
+    return stat(there.c_str(), &status) == 0 ? there : value;
+}
+
+// Each manifest line's own plan, where it gives settings of its own; its preset checked against
+// the plug-in (every line's, so that every shard of the manifest refuses a bad one alike).
+std::vector<std::shared_ptr<const RenderPlan>> linePlans(const Manifest& manifest, const RenderPlan& base,
+                                                         HostedEffect& probe,
+                                                         const std::vector<const ManifestLine*>& lines)
+{
+    std::map<std::string, RenderPlan> presets;  // by the value written
+    for (const ManifestLine& line : manifest.lines) {
+        const LineSettings settings = lineSettings(manifest, line);
+        if (!settings.preset || presets.count(*settings.preset)) continue;
+        RenderPlan plan;
+        std::string file;
+        try {
+            choosePreset(presetFromManifest(manifest, *settings.preset), probe, plan, file);
+        } catch (const Failure& f) {
+            throw Failure(manifest.where(line) + ": " + f.message, f.status);
+        }
+        presets.emplace(*settings.preset, std::move(plan));
+    }
+    std::vector<std::shared_ptr<const RenderPlan>> plans;
+    for (const ManifestLine* line : lines) {
+        const LineSettings settings = lineSettings(manifest, *line);
+        if (!settings.any()) {
+            plans.push_back(nullptr);
+            continue;
+        }
+        auto plan = std::make_shared<RenderPlan>(base);
+        if (settings.preset) {
+            const RenderPlan& preset = presets.at(*settings.preset);
+            plan->presetChunk = preset.presetChunk;
+            plan->presetValues = preset.presetValues;
+            plan->programName = preset.programName;
+            plan->preset = *settings.preset;
+        }
+        plan->values.insert(plan->values.end(), settings.values.begin(), settings.values.end());
+        if (settings.gainDb) plan->gainDb = *settings.gainDb;
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+// The manifest's values, every line's, before anything is loaded or rendered.
+void checkManifestValues(const Manifest& manifest, const Settings& s)
+{
+    for (const ManifestLine& line : manifest.lines) {
+        const LineSettings settings = lineSettings(manifest, line);
+        if (settings.gainDb && s.normalize)
+            usageError(manifest.where(line) + ": its gain and --normalize exclude each other: --normalize sets the "
+                                              "level");
+        if (s.bypass && (settings.preset || settings.gainDb || !settings.values.empty()))
+            usageError(manifest.where(line) + ": --bypass writes the inputs as they are: it takes no settings");
+    }
 }
 
 // Runs the tasks on `jobs` threads, the progress bar drawn here; the number that failed. Each
 // failure is said with the file's name, and the others go on.
 std::size_t runTasks(const PluginLibrary* library, const RenderPlan& plan, const std::vector<RenderTask>& tasks,
-                     int jobs, bool bar)
+                     int jobs, bool bar, RunReport* report)
 {
+    const bool quietTable = report && report->toStandardOutput();
     Progress progress(tasks.size());
     std::atomic<std::size_t> next{0}, failed{0}, running{0};
     std::mutex doneLock;
@@ -202,15 +271,20 @@ std::size_t runTasks(const PluginLibrary* library, const RenderPlan& plan, const
         for (std::size_t i; (i = next++) < tasks.size();) {
             const RenderTask& task = tasks[i];
             try {
-                renderTask(library, plan, task, &progress);
+                if (task.makeFolders && !makeFolders(folderOf(task.output.path)))
+                    fail("cannot make the folder " + folderOf(task.output.path) + ": " + std::strerror(errno));
+                const RenderOutcome outcome = renderTask(library, plan, task, &progress, quietTable);
+                if (report) report->rendered(i, task, task.plan ? *task.plan : plan, outcome);
             } catch (const Failure& f) {
                 ++failed;
                 const std::string& name = task.input.empty() ? task.output.name : task.input;
                 const bool named = tasks.size() == 1 || f.message.find(name) != std::string::npos;
                 console::say(named ? f.message : name + ": " + f.message);
+                if (report) report->failed(i, task, f.message);
             } catch (const std::bad_alloc&) {
                 ++failed;
                 console::say((tasks.size() > 1 ? task.input + ": " : "") + "out of memory");
+                if (report) report->failed(i, task, "out of memory");
             }
             progress.fileDone();
         }
@@ -287,20 +361,66 @@ int run(int argc, char** argv)
         usageError("--signal is impulse, noise, silence or demo, not '" + *s.signal + "'");
     const char* limit = std::getenv("MISTVALE_RENDER_TEST_SIZE_LIMIT");  // lets a test reach the limits
     plan.testLimit = limit ? std::strtoull(limit, nullptr, 10) : 0;
+    plan.channels = s.channels ? static_cast<int>(wholeWithin("--channels", *s.channels, 1, 2)) : 2;
+    if (s.processRate)
+        plan.processRate =
+            static_cast<double>(wholeWithin("--process-rate", *s.processRate, kMinimumRate, kMaximumRate));
+    plan.preset = s.preset.value_or("");
+    const Shard shard = s.shard ? parseShard(*s.shard) : Shard{};
+    auto placePlot = [&] {
+        if (!plotFormatOf(*s.plot, plan.plotFormat))
+            usageError("--plot draws into a .png, .svg or .pdf file, not '" + *s.plot + "'");
+        return placeOf(*s.plot);
+    };
+
+    if (s.analyze) {
+        if (s.plot && (*s.plot == *s.analyze || sameFile(*s.plot, *s.analyze)))
+            usageError("--plot would replace the response it draws: name another file");
+        checkInput(*s.analyze);
+        std::optional<OutputPlace> plot;
+        if (s.plot) plot = placePlot();
+        std::unique_ptr<RunReport> report;
+        std::string error;
+        if (s.report && !(report = RunReport::open(*s.report, error))) fail(error);
+        analyzeResponse(*s.analyze, plot, plan.plotFormat, report.get());
+        if (report && !report->finish(error)) fail(error);
+        return 0;
+    }
 
     // The files: each output writable in its format, none the input.
     std::vector<RenderTask> tasks;
-    if (s.outputDir) {
-        tasks = batchTasks(s, bits, dither, plan.testLimit);
+    Batch batch;
+    std::vector<const ManifestLine*> lines;  // each task's line of the manifest
+    if (s.outputDir || s.manifest) {
+        if (s.outputDir) {
+            const std::string& folder = *s.outputDir;
+            // Made if missing (its parent must exist): a batch's folder is often new.
+            struct stat status {};
+            // Shards started side by side each make it: one of them does.
+            if (stat(folder.c_str(), &status) != 0 && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+                fail("cannot make the folder " + folder + ": " + std::strerror(errno));
+            if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) fail(folder + ": is not a folder");
+        }
+        if (s.manifest) {
+            batch = manifestBatch(*s.manifest, s.outputDir);
+            checkManifestValues(*batch.manifest, s);
+        } else {
+            batch = filesBatch(s.files, *s.outputDir, s.suffix.value_or(""), s.type);
+        }
+        checkOutputsDiffer(batch);
+        tasks = batchTasks(s, batch, shard, bits, dither, plan.channels, plan.testLimit, lines);
     } else if (!s.info && !s.savePreset) {
         RenderTask task;
         const std::string output = s.files.back();
-        task.format = formatFor(output, s, bits, dither, plan.testLimit);
+        task.format = formatFor(output, s, bits, dither, plan.channels, plan.testLimit);
         if (s.plot && (*s.plot == output || sameFile(*s.plot, output)))
             usageError("--plot and the output name one file");
         if (!s.signal && !s.impulse) {
             task.input = s.files.front();
             checkInput(task.input);
+            struct stat status {};
+            if (stat(task.input.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                fail(task.input + ": is a folder; render the audio files under it with -o DIR");
             if (isStandardStream(task.input) && isStandardStream(output)) {
                 // A pipe in and a pipe out: nothing to compare.
             } else if (task.input == output || sameFile(task.input, output)) {
@@ -310,10 +430,13 @@ int run(int argc, char** argv)
         task.output = placeOf(output);
         tasks.push_back(task);
     }
-    if (s.plot) {
-        if (!plotFormatOf(*s.plot, plan.plotFormat))
-            usageError("--plot draws into a .png, .svg or .pdf file, not '" + *s.plot + "'");
-        plan.plot = placeOf(*s.plot);
+    if (s.plot) plan.plot = placePlot();
+    if (s.report && standardDescriptor(*s.report, 1) < 0) {
+        for (const RenderTask& task : tasks)
+            if (*s.report == task.output.path || sameFile(*s.report, task.output.path))
+                usageError("--report and an output name one file: " + *s.report);
+        if (s.plot && (*s.report == *s.plot || sameFile(*s.report, *s.plot)))
+            usageError("--report and --plot name one file");
     }
 
     LoadedPlugin plugin;
@@ -337,17 +460,42 @@ int run(int argc, char** argv)
                                                   probe.programName(), probe.chunk(true)));
             return 0;
         }
+        if (batch.manifest) {
+            const auto plans = linePlans(*batch.manifest, plan, *plugin.probe, lines);
+            for (std::size_t i = 0; i < tasks.size(); ++i) tasks[i].plan = plans[i];
+        }
         plugin.probe.reset();
     }
+
+    std::unique_ptr<RunReport> report;
+    if (s.report) {
+        std::string error;
+        report = RunReport::open(*s.report, error);
+        if (!report) fail(error);
+    }
+    if (batch.skipped)
+        console::say("skipped " + std::to_string(batch.skipped) + " file" + (batch.skipped == 1 ? "" : "s") +
+                     " under the folders whose extension names no audio file");
+    if (tasks.empty())
+        console::say(batch.entries.empty() ? std::string("the batch holds no audio files: nothing to render")
+                                           : "shard " + *s.shard + " holds none of the " +
+                                                 std::to_string(batch.entries.size()) + " inputs: nothing to render");
 
     console::setInterruptNote(tasks.size() == 1
                                   ? interruptNote(tasks[0].output)
                                   : "the outputs finished so far are complete, the others were left as they were");
     const int jobs = s.jobs ? static_cast<int>(wholeWithin("--jobs", *s.jobs, 1, 64)) : std::min(coreCount(), 64);
     const bool bar = !s.quiet && isatty(STDERR_FILENO);
-    const std::size_t failed = runTasks(plugin.library.get(), plan, tasks, jobs, bar);
+    const std::size_t failed = runTasks(plugin.library.get(), plan, tasks, jobs, bar, report.get());
     if (failed && tasks.size() > 1)
         console::say(std::to_string(failed) + " of " + std::to_string(tasks.size()) + " files failed");
+    if (report) {
+        std::string error;
+        if (!report->finish(error)) {
+            console::say(error);
+            return kFailedStatus;
+        }
+    }
     return failed ? kFailedStatus : 0;
 }
 
@@ -357,6 +505,7 @@ int main(int argc, char** argv)
 {
     // A closed pipe on the standard output is a failed write with its reason, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    useScalarResampling();
     handleInterrupts(console::interrupted);
     try {
         return run(argc, argv);

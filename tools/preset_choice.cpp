@@ -13,13 +13,6 @@
 
 namespace {
 
-// A value with a slash or ending in .fxp is a file, anything else a factory preset's name.
-bool namesPresetFile(const std::string& value)
-{
-    return value.find('/') != std::string::npos ||
-           (value.size() >= 4 && strcasecmp(value.c_str() + value.size() - 4, ".fxp") == 0);
-}
-
 bool exists(const std::string& path)
 {
     struct stat status {};
@@ -76,6 +69,12 @@ void loadPresetFile(const std::string& path, HostedEffect& probe, RenderPlan& pl
 }
 
 }  // namespace
+
+bool namesPresetFile(const std::string& value)
+{
+    return value.find('/') != std::string::npos ||
+           (value.size() >= 4 && strcasecmp(value.c_str() + value.size() - 4, ".fxp") == 0);
+}
 
 std::vector<std::string> presetFolders()
 {

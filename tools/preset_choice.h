@@ -11,6 +11,9 @@
 // A VST 2.4 program name's most characters.
 constexpr std::size_t kProgramNameLength = 24;
 
+// A value with a slash or ending in .fxp names a preset file, anything else a factory preset.
+bool namesPresetFile(const std::string& value);
+
 // The installed presets folders, in the order they are searched: ~/.local/share/mistvale/presets
 // (when HOME is set), /usr/local/share/mistvale/presets, /usr/share/mistvale/presets.
 std::vector<std::string> presetFolders();

@@ -4,6 +4,7 @@
 #include "tools/console.h"
 #include "tools/failure.h"
 #include "tools/render/audio_file.h"
+#include "tools/render/resampled_render.h"
 #include "tools/render/safe_output.h"
 #include "tools/render/test_signals.h"
 #include "tools/value_text.h"
@@ -163,10 +164,21 @@ std::uint64_t boundFrames(const RenderPlan& plan, std::uint64_t inputFrames, dou
 // The largest raise --normalize gives: the most that --gain gives.
 constexpr double kLargestRaiseDb = 100.0;
 
+// For a response rendered at another rate than its file's: the file's rate.
+std::string resampledNote(double rate, double clock)
+{
+    if (rate == clock) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, ", resampled to %g Hz", rate);
+    return text;
+}
+
 }  // namespace
 
-void renderTask(const PluginLibrary* library, const RenderPlan& plan, const RenderTask& task, Progress* progress)
+RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& runPlan, const RenderTask& task,
+                         Progress* progress, bool quietTable)
 {
+    const RenderPlan& plan = task.plan ? *task.plan : runPlan;
     std::string error;
     std::unique_ptr<AudioReader> reader;
     std::unique_ptr<FrameSource> source;
@@ -181,6 +193,8 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         source = std::make_unique<FileSource>(*reader);
     }
     if (progress) progress->expect(static_cast<double>(source->frames()) / rate);
+    // The plug-in's rate: the source's own, or --process-rate's (the same rate needs no resampling).
+    const double clock = plan.processRate > 0.0 && !plan.bypass ? plan.processRate : rate;
     const std::string& outputName = task.output.name;
     const std::string refusal = rateRefusal(*task.format.container, static_cast<int>(rate));
     if (!refusal.empty()) fail(outputName + ": " + refusal);
@@ -194,7 +208,7 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         effect = freshInstance(*library, error);
         if (!effect) fail(error);
         applySettings(*effect, plan);
-        effect->setSampleRate(static_cast<float>(rate));
+        effect->setSampleRate(static_cast<float>(clock));
         effect->setBlockSize(plan.render.block);
         effect->resume();
     }
@@ -214,7 +228,7 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
     }
 
     const double gain = std::pow(10.0, plan.gainDb / 20.0);
-    std::vector<double> keptL, keptR, gainL, gainR;
+    std::vector<double> keptL, keptR, gainL, gainR, meanOf;
     auto deliver = [&](const double* left, const double* right, std::size_t n) {
         if (plan.impulse) {
             keptL.insert(keptL.end(), left, left + n);
@@ -225,6 +239,12 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
     std::unique_ptr<ScratchAudio> scratch;
     if (plan.normalizePeak) scratch = std::make_unique<ScratchAudio>(target->folder());
     const FrameSink sink = [&](const double* left, const double* right, std::size_t n) {
+        if (format.channels == 1) {
+            // The mean of the two outputs, before the level is measured or set.
+            meanOf.resize(n);
+            for (std::size_t i = 0; i < n; ++i) meanOf[i] = 0.5 * (left[i] + right[i]);
+            left = right = meanOf.data();
+        }
         if (plan.gainDb != 0.0) {
             gainL.resize(n);
             gainR.resize(n);
@@ -240,7 +260,8 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
 
     RenderSettings settings = plan.render;
     if (progress)
-        settings.advanced = [&](std::size_t n, bool tail) { progress->advanced(static_cast<double>(n) / rate, tail); };
+        settings.advanced = [&](std::size_t n, bool tail) { progress->advanced(static_cast<double>(n) / clock, tail); };
+    RenderOutcome outcome;
     bool rendered = true;
     if (plan.bypass) {
         std::vector<double> left(4096), right(4096);
@@ -254,7 +275,9 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
         rendered = rendered && !source->failed();
     } else {
         RenderResult result;
-        rendered = render(*effect, rate, *source, sink, settings, result, error);
+        rendered = clock == rate ? render(*effect, rate, *source, sink, settings, result, error)
+                                 : renderAtRate(*effect, rate, clock, *source, sink, settings, result, error);
+        outcome.tailCut = result.tailCut;
         if (rendered && result.tailCut)
             console::say(outputName + ": the tail still rang after " +
                          std::to_string(static_cast<int>(kTailCapSeconds)) +
@@ -288,16 +311,35 @@ void renderTask(const PluginLibrary* library, const RenderPlan& plan, const Rend
                      " frames, but it holds " + std::to_string(reader->framesRead()) + ": rendered those");
     if (writer->samplesOver()) console::say(outputName + ": " + oversMessage(*writer, format, plan.gainDb));
 
+    outcome.inputRate = rate;
+    outcome.processRate = clock;
+    outcome.outputRate = rate;
+    outcome.inputChannels = reader ? reader->channels() : 2;
+    outcome.outputChannels = format.channels;
+    outcome.inputFrames = reader ? reader->framesRead() : source->frames();
+    outcome.outputFrames = writer->frames();
+    outcome.peak = writer->peak();
+    outcome.samplesOver = writer->samplesOver();
+    if (effect) {
+        for (VstInt32 i = 0; i < effect->record().numParams; ++i)
+            outcome.values.emplace_back(i, effect->getParameter(i));
+    }
     if (!plan.impulse) {
         if (!target->finish(error)) fail(error);
-        return;
+        return outcome;
     }
-    const ChannelDecay left = measureChannel(keptL, rate);
-    const ChannelDecay right = measureChannel(keptR, rate);
-    const std::string title = settingsTitle(*effect, rate, plan.render.doublePath);
-    if (plot && !plotDecay(plot->path(), plan.plotFormat, title, keptL, keptR, left, right, rate, error)) fail(error);
+    std::vector<std::vector<double>> responses = {std::move(keptL)};
+    if (format.channels == 2) responses.push_back(std::move(keptR));
+    const std::vector<std::string> names = channelNames(responses.size());
+    for (std::size_t c = 0; c < responses.size(); ++c)
+        outcome.decay.push_back(measureChannel(names[c], responses[c], rate));
+    const std::string title = settingsTitle(*effect, clock, plan.render.doublePath) + resampledNote(rate, clock);
+    if (plot && !plotDecay(plot->path(), plan.plotFormat, title, responses, outcome.decay, rate, error)) fail(error);
     if (!target->finish(error)) fail(error);
     if (plot && !plot->finish(error)) fail(error);
-    std::printf("%s\n%s", title.c_str(), decayTable(left, right).c_str());
-    std::fflush(stdout);
+    if (!quietTable) {
+        std::printf("%s\n%s", title.c_str(), decayTable(outcome.decay).c_str());
+        std::fflush(stdout);
+    }
+    return outcome;
 }

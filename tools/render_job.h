@@ -6,6 +6,7 @@
 
 #include "host/hosted_effect.h"
 #include "tools/analysis/decay_plot.h"
+#include "tools/analysis/decay_report.h"
 #include "tools/progress.h"
 #include "tools/render/containers.h"
 #include "tools/render/output_target.h"
@@ -25,8 +26,11 @@ struct RenderPlan {
     std::vector<std::pair<int, float>> presetValues;
     std::vector<std::pair<int, float>> values;
     std::string programName;  // a preset's name, if one is given
+    std::string preset;       // the preset as given (a name or a file), for the report
 
     RenderSettings render;
+    double processRate = 0.0;             // the rate the plug-in runs at; 0: the source's own
+    int channels = 2;                     // of the output: 1 is the mean of the plug-in's two
     double gainDb = 0.0;                  // applied to the output
     std::optional<double> normalizePeak;  // linear: the peak a normalized output is brought to
     bool bypass = false;                  // the source as it is, through no plug-in
@@ -46,6 +50,22 @@ struct RenderTask {
     std::string input;  // a file, "-" for the standard input, "" for the generated signal
     OutputPlace output;
     OutputFormat format;
+    std::shared_ptr<const RenderPlan> plan;  // a manifest line's own settings; null: the run's
+    bool makeFolders = false;                // a batch's output folders are made as needed
+};
+
+// What a render did, for the report: its rates (the input's, the plug-in's, the output's), its
+// channels and frames in and out, the output's level, whether the tail was cut, the values the
+// instance held, and for an impulse response its decay table.
+struct RenderOutcome {
+    double inputRate = 0.0, processRate = 0.0, outputRate = 0.0;
+    int inputChannels = 0, outputChannels = 0;
+    std::uint64_t inputFrames = 0, outputFrames = 0;
+    double peak = 0.0;
+    std::uint64_t samplesOver = 0;
+    bool tailCut = false;
+    std::vector<std::pair<int, float>> values;  // each parameter's value as set (none for a bypass)
+    std::vector<ChannelDecay> decay;            // with --impulse
 };
 
 // A new instance as a fresh process's first one: created under one lock, right after srand(1),
@@ -56,10 +76,12 @@ std::unique_ptr<HostedEffect> freshInstance(const PluginLibrary& library, std::s
 // The plan's preset and values on `effect`.
 void applySettings(HostedEffect& effect, const RenderPlan& plan);
 
-// Renders one task (`library` may be null for a bypass); throws Failure with one line. Warnings
-// (samples beyond full scale, a truncated input, a cut tail, a normalization held back) are
-// said on the console as they come.
-void renderTask(const PluginLibrary* library, const RenderPlan& plan, const RenderTask& task, Progress* progress);
+// Renders one task (`library` may be null for a bypass) with the task's plan, else `plan`; throws
+// Failure with one line. Warnings (samples beyond full scale, a truncated input, a cut tail, a
+// normalization held back) are said on the console as they come. An impulse response's decay
+// table goes to the standard output unless `quietTable`.
+RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& plan, const RenderTask& task,
+                         Progress* progress, bool quietTable = false);
 
 // "Mistvale impulse response: Replace 0.7, ..." with the values as set (the shortest decimal of
 // each), the rate and the path: the header of the decay table and the plot's title.

@@ -4,8 +4,8 @@
 // run a frame at a time between them. Each lane does exactly the operations of the SSE2 pass, in
 // the same order, on the same operands.
 //
-// The body of the rendering pass of the AVX and the AVX-512 units (avx_render.cpp,
-// avx512_render.cpp, which takes it for the frames its four-frame pass leaves over), each of
+// The body of the rendering pass of the AVX and the AVX-512 units (avx_engine.cpp,
+// avx512_engine.cpp, which takes it for the frames its four-frame pass leaves over), each of
 // which includes it inside its own namespace, with MISTVALE_RENDER_INLINE as its target's mark and
 // Quad as its four-lane type. It includes nothing itself; its unit includes what it needs first.
 

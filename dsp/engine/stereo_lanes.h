@@ -43,12 +43,21 @@ struct Noise {
 
     void advance()
     {
+        step();
+        plusTwo52 = converted(stateL, stateR);
+    }
+
+    // The states alone, for a caller that converts them only where it needs them (then plusTwo52
+    // is stale until the next advance: current() gives the states' values).
+    void step()
+    {
         advanceNoise(stateL);
         advanceNoise(stateR);
         // Where they are: the compiler would pair the two channels' steps in one vector register.
         __asm__("" : "+r"(stateL), "+r"(stateR));
-        plusTwo52 = converted(stateL, stateR);
     }
+
+    Noise current() const { return of(stateL, stateR); }
 };
 
 constexpr Pair constant(double value)

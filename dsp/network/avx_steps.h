@@ -1,6 +1,7 @@
-// The network steps of a chunk on the AVX path: two consecutive steps per four-lane vector.
-// Compiled for AVX in a unit of its own; call it only where simd::processorRunsAvx() holds, on a
-// network in the guarded layout.
+// The network steps of a chunk on the AVX path: two consecutive steps per four-lane vector, the
+// steps of the AVX unit's chunk loop (dsp/engine/avx_engine.cpp) on their own, for the bench.
+// Compiled for AVX in that unit; call it only where simd::processorRunsAvx() holds, on a network
+// in the guarded layout.
 #pragma once
 
 #include "dsp/network/reverb_network.h"

@@ -8,7 +8,7 @@
 // two steps' read positions) and one 32-byte write (their write positions), made again at the
 // mirror slot where it covers a line's first two positions. A chunk's odd step runs alone.
 //
-// The body of the AVX and the AVX-512 units (avx_steps.cpp, avx512_steps.cpp), each of which
+// The body of the AVX and the AVX-512 units (dsp/engine/avx_engine.cpp, avx512_engine.cpp), each of which
 // includes it inside its own namespace, with MISTVALE_STEPS and MISTVALE_STEPS_INLINE as its
 // target's marks, Quad as its four-lane type, kHoldShortLines and kHoldFeedback (see
 // ShortLines) and kPositionLanes (see advance) set: the same source, compiled once
@@ -424,10 +424,9 @@ MISTVALE_STEPS_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbac
     *point = shapeTail({simd::splat(0.125) * rowSum, simd::splat(0.125) * columnSum}, width);
 }
 
-}  // namespace
-
-MISTVALE_STEPS void stepNetwork(ReverbNetwork& network, Pair* points, int steps, double feedbackGain,
-                                const WidthWeights& width)
+// A chunk's `steps` network steps on points[0] to points[steps - 1], as stepNetwork's.
+MISTVALE_STEPS_INLINE void stepChunk(ReverbNetwork& network, Pair* points, int steps, double feedbackGain,
+                                     const WidthWeights& width)
 {
     int k = 0;
     if (steps >= 2) {
@@ -445,4 +444,12 @@ MISTVALE_STEPS void stepNetwork(ReverbNetwork& network, Pair* points, int steps,
         storeHeld(network, held);
     }
     if (k < steps) stepOne(network, points + k, feedbackGain, width);
+}
+
+}  // namespace
+
+MISTVALE_STEPS void stepNetwork(ReverbNetwork& network, Pair* points, int steps, double feedbackGain,
+                                const WidthWeights& width)
+{
+    stepChunk(network, points, steps, feedbackGain, width);
 }

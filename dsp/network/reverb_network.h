@@ -12,7 +12,7 @@
 // The two grids of a traversal run in the two lanes of one vector (row pair: gridRowL, gridRowR;
 // column pair: gridColL, gridColR), so every write, read and mix serves both grids at once. The
 // SSE2 step is inline: it runs inside the sample loop with its constants folded in. The AVX path
-// runs two steps at once in its own unit (avx_steps.h), on cells laid out for it.
+// runs two steps at once in its own units (paired_steps.h), on cells laid out for it.
 #pragma once
 
 #include "dsp/network/delay_grid.h"

@@ -37,7 +37,7 @@ export HOME=$work/home
 mkdir -p "$HOME/.local/share/mistvale/presets" "$work/here"
 "$tool" --replace 0.7 --save-preset "$HOME/.local/share/mistvale/presets/Mine.fxp"
 cd "$work/here"
-touch ir.png ir.txt ir.svg
+touch ir.png ir.txt ir.svg list.csv
 # shellcheck source=/dev/null
 source "$completion"
 complete -p mistvale-render >/dev/null || fail "the completion registers nothing for mistvale-render"
@@ -60,6 +60,8 @@ expect "Hall" "$(offered --preset Ha)"
 expect "Mine.fxp" "$(offered --preset Mi)"
 expect "ir.png ir.svg" "$(offered --plot ir)"
 expect "ir.png ir.svg ir.txt" "$(offered ir)"
+expect "1 2" "$(offered --channels '')"
+expect "list.csv" "$(offered --manifest '')"
 all=$(offered -)
 for option in $options; do
     [[ " $all" == *" $option "* ]] || fail "the completion lacks $option"

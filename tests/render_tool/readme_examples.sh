@@ -22,6 +22,7 @@ count=0
 while IFS= read -r line; do
     [ -n "$line" ] || continue
     if [[ $line == *sox* ]] && ! command -v sox >/dev/null; then echo "skipped (no sox): $line"; continue; fi
+    if [[ $line == parallel\ * ]] && ! command -v parallel >/dev/null; then echo "skipped (no parallel): $line"; continue; fi
     echo "+ $line"
     bash -o pipefail -ec "$line" >"$work/out" 2>"$work/err" || {
         echo "README example failed: $line" >&2
@@ -38,4 +39,10 @@ while IFS= read -r line; do
     if [[ $line == cd\ * ]]; then cd "${line#cd }"; fi
 done <<<"$examples"
 [ -s build/demo/hall.wav ] || [ -s hall.wav ] || { echo "the examples rendered no hall.wav" >&2; exit 1; }
+# The batches made what they say, and the shards what one run makes.
+[ -s corpus-wet/spk1/speech-16k-wet.wav ] || { echo "the folder example rendered no corpus-wet/spk1/speech-16k-wet.wav" >&2; exit 1; }
+[ "$(wc -l <listed/report.jsonl)" = 2 ] || { echo "the manifest example's report has no 2 lines" >&2; exit 1; }
+if command -v parallel >/dev/null; then
+    diff -r -x '*.jsonl' listed sharded || { echo "the shards made other files than one run" >&2; exit 1; }
+fi
 echo "$count README examples ran"

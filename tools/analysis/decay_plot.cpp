@@ -127,44 +127,77 @@ std::string terminal(PlotFormat format)
     return text;
 }
 
-std::string script(const std::string& path, PlotFormat format, const std::string& title,
-                   const std::vector<double>& left, const std::vector<double>& right, const ChannelDecay& l,
-                   const ChannelDecay& r, double rate)
+// How each channel is drawn: the first in blue, the second in red, the first's decay curve broader
+// so that the second's shows on it where the two agree.
+struct ChannelStyle {
+    const char* suffix;  // of the data blocks' names
+    unsigned colour;
+    const char* fitColour;
+    const char* waveWidth;
+    const char* curveWidth;
+    const char* energyWidth;
+};
+constexpr ChannelStyle kStyles[] = {{"L", kLeftColour, "#0b3c5d", "1", "3", "1.5"},
+                                    {"R", kRightColour, "#7a1515", "1", "1.5", "1"}};
+
+// One plot command of a line per channel: `each` gives a channel's data block, style and title.
+template <typename Each>
+std::string plotLines(std::size_t channels, Each each)
 {
-    char colours[2][16];
-    std::snprintf(colours[0], sizeof colours[0], "#%06x", kLeftColour);
-    std::snprintf(colours[1], sizeof colours[1], "#%06x", kRightColour);
-    const double seconds = static_cast<double>(std::max(left.size(), right.size())) / rate;
+    std::string s = "plot ";
+    for (std::size_t c = 0; c < channels; ++c) s += (c ? ", \\\n     " : "") + each(c);
+    return s + "\n";
+}
+
+std::string colourOf(unsigned colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", colour);
+    return text;
+}
+
+std::string script(const std::string& path, PlotFormat format, const std::string& title,
+                   const std::vector<std::vector<double>>& responses, const std::vector<ChannelDecay>& decays,
+                   double rate)
+{
+    const std::size_t n = std::min(responses.size(), std::size(kStyles));
+    std::size_t longest = 0;
+    for (const auto& r : responses) longest = std::max(longest, r.size());
+    const double seconds = static_cast<double>(longest) / rate;
+    auto block = [](const char* kind, std::size_t c) { return std::string(kind) + kStyles[c].suffix; };
     std::string s;
-    s += waveformBlock("waveL", left, rate, 1600);
-    s += waveformBlock("waveR", right, rate, 1600);
-    s += curveBlock("edcL", l.broadband, rate, 2000);
-    s += curveBlock("edcR", r.broadband, rate, 2000);
-    s += fitBlock("fitL", l.broadband, rate);
-    s += fitBlock("fitR", r.broadband, rate);
+    for (std::size_t c = 0; c < n; ++c) s += waveformBlock(block("wave", c).c_str(), responses[c], rate, 1600);
+    for (std::size_t c = 0; c < n; ++c) s += curveBlock(block("edc", c).c_str(), decays[c].broadband, rate, 2000);
+    for (std::size_t c = 0; c < n; ++c) s += fitBlock(block("fit", c).c_str(), decays[c].broadband, rate);
     double lowestDb = 0.0;
-    s += envelopeBlock("envL", left, rate, 1600, lowestDb);
-    s += envelopeBlock("envR", right, rate, 1600, lowestDb);
+    for (std::size_t c = 0; c < n; ++c) s += envelopeBlock(block("env", c).c_str(), responses[c], rate, 1600, lowestDb);
     s += terminal(format);
     s += "set output " + quoted(path) + "\n";
     s += "set encoding utf8\nset grid lc rgb '#dddddd'\nset key top right opaque box lc rgb '#bbbbbb'\n";
     appendf(s, "set xrange [0:%.6f]\n", seconds);
-    s += "set multiplot layout 4,1 title " + quoted(title) +
-         " font 'Sans,12' margins 0.07,0.98,0.04,0.94 spacing 0,0.05\n";
+    appendf(s, "set multiplot layout %zu,1 title ", n + 2);
+    s += quoted(title) + " font 'Sans,12' margins 0.07,0.98,0.04,0.94 spacing 0,0.05\n";
     s += "set ylabel 'amplitude'\nset format x '%g s'\n";
-    s += std::string("plot $waveL using 1:2 with lines lw 1 lc rgb '") + colours[0] + "' title 'left output'\n";
-    s += std::string("plot $waveR using 1:2 with lines lw 1 lc rgb '") + colours[1] + "' title 'right output'\n";
+    for (std::size_t c = 0; c < n; ++c)
+        s += "plot $" + block("wave", c) + " using 1:2 with lines lw " + kStyles[c].waveWidth + " lc rgb '" +
+             colourOf(kStyles[c].colour) + "' title '" + decays[c].name + " output'\n";
     s += "set ylabel 'energy decay (dB)'\nset yrange [-100:5]\nset ytics 10\n";
-    s += std::string("plot $edcL using 1:2 with lines lw 3 lc rgb '") + colours[0] + "' title " +
-         quoted(label("left Schroeder curve", l.broadband.t30)) + ", \\\n";
-    s += std::string("     $edcR using 1:2 with lines lw 1.5 lc rgb '") + colours[1] + "' title " +
-         quoted(label("right Schroeder curve", r.broadband.t30)) + ", \\\n";
-    s += std::string("     $fitL using 1:2 with lines lw 1.5 dt 2 lc rgb '#0b3c5d' title 'left T30 fit', \\\n");
-    s += std::string("     $fitR using 1:2 with lines lw 1.5 dt 2 lc rgb '#7a1515' title 'right T30 fit'\n");
+    std::string curves = plotLines(n, [&](std::size_t c) {
+        return "$" + block("edc", c) + " using 1:2 with lines lw " + kStyles[c].curveWidth + " lc rgb '" +
+               colourOf(kStyles[c].colour) + "' title " +
+               quoted(label((decays[c].name + " Schroeder curve").c_str(), decays[c].broadband.t30));
+    });
+    curves.pop_back();
+    for (std::size_t c = 0; c < n; ++c)
+        curves += ", \\\n     $" + block("fit", c) + " using 1:2 with lines lw 1.5 dt 2 lc rgb '" +
+                  kStyles[c].fitColour + "' title '" + decays[c].name + " T30 fit'";
+    s += curves + "\n";
     appendf(s, "set ylabel 'energy (dBFS)'\nset yrange [%d:0]\nset ytics 20\n",
             -20 * static_cast<int>(std::ceil(-lowestDb / 20.0)));
-    s += std::string("plot $envL using 1:2 with lines lw 1.5 lc rgb '") + colours[0] + "' title 'left energy', \\\n";
-    s += std::string("     $envR using 1:2 with lines lw 1 lc rgb '") + colours[1] + "' title 'right energy'\n";
+    s += plotLines(n, [&](std::size_t c) {
+        return "$" + block("env", c) + " using 1:2 with lines lw " + kStyles[c].energyWidth + " lc rgb '" +
+               colourOf(kStyles[c].colour) + "' title '" + decays[c].name + " energy'";
+    });
     s += "unset multiplot\nset output\n";
     return s;
 }
@@ -189,11 +222,11 @@ bool plotFormatOf(const std::string& path, PlotFormat& format)
     return true;
 }
 
-bool plotDecay(const std::string& path, PlotFormat format, const std::string& title, const std::vector<double>& left,
-               const std::vector<double>& right, const ChannelDecay& leftDecay, const ChannelDecay& rightDecay,
-               double rate, std::string& error)
+bool plotDecay(const std::string& path, PlotFormat format, const std::string& title,
+               const std::vector<std::vector<double>>& responses, const std::vector<ChannelDecay>& decays, double rate,
+               std::string& error)
 {
-    const std::string text = script(path, format, title, left, right, leftDecay, rightDecay, rate);
+    const std::string text = script(path, format, title, responses, decays, rate);
     const std::string gnuplot = findProgram("gnuplot");
     if (gnuplot.empty()) {
         error = "cannot run gnuplot (install gnuplot-nox): it is not on PATH";

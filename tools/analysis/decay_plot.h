@@ -1,6 +1,6 @@
 // A picture of an impulse response, drawn by gnuplot (run as a child process) as PNG, SVG or
-// PDF: the waveform of each channel, both energy decay curves with their fitted T30 lines, and
-// both energy envelopes.
+// PDF: the waveform of each channel (one or two), their energy decay curves with the fitted T30
+// lines, and their energy envelopes.
 #pragma once
 
 #include "tools/analysis/decay_report.h"
@@ -21,8 +21,9 @@ enum class PlotFormat { png, svg, pdf };
 // The format a file name's extension names (.png, .svg or .pdf, in any case); false for others.
 bool plotFormatOf(const std::string& path, PlotFormat& format);
 
-// Writes the picture into `path` (the caller's temporary file, already there and overwritten);
-// false with the reason if gnuplot is missing or fails.
-bool plotDecay(const std::string& path, PlotFormat format, const std::string& title, const std::vector<double>& left,
-               const std::vector<double>& right, const ChannelDecay& leftDecay, const ChannelDecay& rightDecay,
+// Writes the picture of `responses` (one or two channels) and their `decays` into `path` (the
+// caller's temporary file, already there and overwritten); false with the reason if gnuplot is
+// missing or fails.
+bool plotDecay(const std::string& path, PlotFormat format, const std::string& title,
+               const std::vector<std::vector<double>>& responses, const std::vector<ChannelDecay>& decays,
                double sampleRate, std::string& error);

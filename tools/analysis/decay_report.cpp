@@ -38,9 +38,10 @@ void line(std::string& out, const char* format, ...)
 
 }  // namespace
 
-ChannelDecay measureChannel(const std::vector<double>& response, double rate)
+ChannelDecay measureChannel(const std::string& name, const std::vector<double>& response, double rate)
 {
     ChannelDecay c;
+    c.name = name;
     c.sampleRate = rate;
     c.lengthSeconds = static_cast<double>(response.size()) / rate;
     c.broadband = analyseDecay(response, rate);
@@ -49,38 +50,53 @@ ChannelDecay measureChannel(const std::vector<double>& response, double rate)
     return c;
 }
 
-std::string decayTable(const ChannelDecay& left, const ChannelDecay& right)
+std::vector<std::string> channelNames(std::size_t count)
+{
+    if (count == 1) return {"mono"};
+    return {"left", "right"};
+}
+
+std::string decayTable(const std::vector<ChannelDecay>& channels)
 {
     std::string out;
     // Where the backward integral stopped, and the floor the decay met there.
     line(out, "%-10s %9s %11s %9s %9s %9s %14s %11s", "channel", "length", "peak", "EDT", "T20", "T30", "integrated to",
          "floor");
-    for (const auto* c : {&left, &right}) {
-        const auto& a = c->broadband;
+    for (const ChannelDecay& c : channels) {
+        const auto& a = c.broadband;
         char truncation[40] = "-", floor[40] = "-";
         if (a.truncation.decayFound) {
             std::snprintf(truncation, sizeof truncation, "%.3f s",
-                          static_cast<double>(a.truncation.end) / c->sampleRate);
+                          static_cast<double>(a.truncation.end) / c.sampleRate);
             if (a.truncation.floorReached)
                 std::snprintf(floor, sizeof floor, "%.1f dBFS", 20.0 * std::log10(a.peak) + a.truncation.floorDb);
             else
                 std::snprintf(floor, sizeof floor, "not reached");
         }
-        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s %11s", c == &left ? "left" : "right", c->lengthSeconds,
-             decibels(a.peak).c_str(), seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(),
-             truncation, floor);
+        line(out, "%-10s %7.3f s %11s %9s %9s %9s %14s %11s", c.name.c_str(), c.lengthSeconds, decibels(a.peak).c_str(),
+             seconds(a.edt).c_str(), seconds(a.t20).c_str(), seconds(a.t30).c_str(), truncation, floor);
     }
     out += '\n';
-    line(out, "%-10s %9s %9s", "T30 band", "left", "right");
+    // The bands: a column per channel.
+    auto row = [&out, &channels](const char* first, auto cellOf) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%-10s", first);
+        out += cell;
+        for (const ChannelDecay& c : channels) {
+            std::snprintf(cell, sizeof cell, " %9s", cellOf(c).c_str());
+            out += cell;
+        }
+        out += '\n';
+    };
+    row("T30 band", [](const ChannelDecay& c) { return c.name; });
     for (int b = 0; b < kOctaveBandCount; ++b) {
         char band[24];
         if (kOctaveCentres[b] >= 1000.0)
             std::snprintf(band, sizeof band, "%g kHz", kOctaveCentres[b] / 1000.0);
         else
             std::snprintf(band, sizeof band, "%g Hz", kOctaveCentres[b]);
-        const std::size_t i = static_cast<std::size_t>(b);
-        line(out, "%-10s %9s %9s", band, i < left.bandT30.size() ? seconds(left.bandT30[i]).c_str() : "-",
-             i < right.bandT30.size() ? seconds(right.bandT30[i]).c_str() : "-");
+        const auto i = static_cast<std::size_t>(b);
+        row(band, [i](const ChannelDecay& c) { return i < c.bandT30.size() ? seconds(c.bandT30[i]) : "-"; });
     }
     return out;
 }

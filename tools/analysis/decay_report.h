@@ -9,12 +9,17 @@
 #include <vector>
 
 struct ChannelDecay {
+    std::string name;  // "left", "right" or "mono"
     double sampleRate = 44100.0;
     double lengthSeconds = 0.0;
     DecayAnalysis broadband;
     std::vector<DecayTime> bandT30;  // one per octave band; invalid where the band was left out
 };
 
-ChannelDecay measureChannel(const std::vector<double>& response, double sampleRate);
+ChannelDecay measureChannel(const std::string& name, const std::vector<double>& response, double sampleRate);
 
-std::string decayTable(const ChannelDecay& left, const ChannelDecay& right);
+// The table of one channel or two, a row and a column each.
+std::string decayTable(const std::vector<ChannelDecay>& channels);
+
+// The names of `count` channels (1 or 2): mono, or left and right.
+std::vector<std::string> channelNames(std::size_t count);

@@ -180,13 +180,13 @@ std::unique_ptr<AudioWriter> AudioWriter::open(int fd, const std::string& name, 
     if (format.integerBits) writer->quantizer.emplace(format.integerBits, format.dither);
     const int sub = format.fileFormat & SF_FORMAT_SUBMASK;
     if ((format.fileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
-        writer->wav = std::make_unique<WavWriter>(fd, sampleRate, format.integerBits, sub == SF_FORMAT_DOUBLE ? 8 : 4,
-                                                  strings, format.sizeLimit);
+        writer->wav = std::make_unique<WavWriter>(fd, sampleRate, format.channels, format.integerBits,
+                                                  sub == SF_FORMAT_DOUBLE ? 8 : 4, strings, format.sizeLimit);
         return writer;
     }
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
+    info.channels = format.channels;
     info.format = format.fileFormat;
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
@@ -227,19 +227,25 @@ bool AudioWriter::write(const double* left, const double* right, std::size_t cou
 {
     if (!failure.empty()) return false;
     const std::size_t perWrite = sizeof interleaved / sizeof interleaved[0] / 2;
+    const auto channels = static_cast<std::size_t>(format.channels);
     for (std::size_t at = 0; at < count; at += perWrite) {
         const std::size_t n = std::min(perWrite, count - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            interleaved[2 * i] = left[at + i];
-            interleaved[2 * i + 1] = right[at + i];
+        if (channels == 1) {
+            for (std::size_t i = 0; i < n; ++i) interleaved[i] = 0.5 * (left[at + i] + right[at + i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                interleaved[2 * i] = left[at + i];
+                interleaved[2 * i + 1] = right[at + i];
+            }
         }
-        for (std::size_t i = 0; i < 2 * n; ++i) {
+        for (std::size_t i = 0; i < channels * n; ++i) {
             const double magnitude = std::fabs(interleaved[i]);
             largest = std::fmax(largest, magnitude);
             if (magnitude > 1.0) ++over;
         }
+        written += n;
         if (quantizer) {
-            for (std::size_t i = 0; i < 2 * n; ++i) integers[i] = (*quantizer)(interleaved[i]);
+            for (std::size_t i = 0; i < channels * n; ++i) integers[i] = (*quantizer)(interleaved[i]);
         }
         if (wav) {
             const bool written = quantizer ? wav->writeIntegers(integers, n) : wav->writeFloats(interleaved, n);
@@ -250,7 +256,7 @@ bool AudioWriter::write(const double* left, const double* right, std::size_t cou
         if (quantizer) {
             // libsndfile takes integers on the full 32-bit scale and keeps their top bits: exact.
             const int shift = 32 - format.integerBits;
-            for (std::size_t i = 0; i < 2 * n; ++i)
+            for (std::size_t i = 0; i < channels * n; ++i)
                 integers[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(integers[i]) << shift);
             done = sf_writef_int(file, integers, static_cast<sf_count_t>(n));
         } else {

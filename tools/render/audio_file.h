@@ -51,6 +51,7 @@ public:
     // file does not hold; 0 for a stream, whose header's length is only a promise.
     std::uint64_t promisedFrames() const { return promised; }
     std::uint64_t framesRead() const { return readCount; }
+    int channels() const { return channelCount; }
     // For messages: the path, or "the standard input".
     const std::string& name() const { return label; }
     const Metadata& metadata() const { return strings; }
@@ -77,8 +78,9 @@ private:
 
 class AudioWriter {
 public:
-    // Writes two channels into the open descriptor `fd` (which it closes) in `format`, with the
-    // `strings` the container holds; `name` is for messages. No time stamp in the header (no PEAK
+    // Writes the format's channels into the open descriptor `fd` (which it closes) in `format`
+    // (for one, the mean of the two it is given), with the `strings` the container holds; `name`
+    // is for messages. No time stamp in the header (no PEAK
     // chunk where libsndfile lets it be left out, a cleared time elsewhere), so that equal renders
     // are equal bytes.
     static std::unique_ptr<AudioWriter> open(int fd, const std::string& name, const OutputFormat& format,
@@ -98,6 +100,7 @@ public:
     // them, a codec clips them), and the largest magnitude written.
     std::uint64_t samplesOver() const { return over; }
     double peak() const { return largest; }
+    std::uint64_t frames() const { return written; }
 
 private:
     AudioWriter() = default;
@@ -113,6 +116,7 @@ private:
     int patchDescriptor = -1;
     std::uint64_t over = 0;
     double largest = 0.0;
+    std::uint64_t written = 0;
     std::string failure;
     double interleaved[2 * 4096];
     std::int32_t integers[2 * 4096];

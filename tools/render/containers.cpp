@@ -221,8 +221,8 @@ std::string rateRefusal(const Container& container, int rate)
     return "";
 }
 
-OutputFormat outputFormat(const Container& container, SampleFormat format, Dither dither, std::uint64_t testLimit,
-                          std::string& error)
+OutputFormat outputFormat(const Container& container, SampleFormat format, Dither dither, int channels,
+                          std::uint64_t testLimit, std::string& error)
 {
     OutputFormat out;
     int sub = 0;
@@ -267,7 +267,8 @@ OutputFormat outputFormat(const Container& container, SampleFormat format, Dithe
     out.fileFormat = container.major | sub;
     out.integerBits = bits;
     out.dither = dither == Dither::tpdf || (dither == Dither::automatic && (bits == 8 || bits == 16));
-    out.bytesPerFrame = container.codec ? 0 : 2 * bytesOf(sub);
+    out.channels = channels;
+    out.bytesPerFrame = container.codec ? 0 : channels * bytesOf(sub);
     out.sizeLimit = container.byteLimit;
     // A count of frames, as bytes of samples: a few frames fewer than the field holds, never more.
     if (container.frameLimit) out.sizeLimit = container.frameLimit * static_cast<std::uint64_t>(out.bytesPerFrame);

@@ -63,7 +63,8 @@ struct OutputFormat {
     int fileFormat = 0;           // libsndfile's major | subformat (SF_FORMAT_WAV: the tool's own plain WAV)
     int integerBits = 0;          // 8, 16, 24 or 32 for integer samples (rounded, clipped), 0 for float or a codec
     bool dither = false;          // TPDF dither before the rounding
-    int bytesPerFrame = 0;        // of the samples, both channels; 0 for a codec
+    int channels = 2;             // 1: the mean of the two outputs
+    int bytesPerFrame = 0;        // of the samples, every channel; 0 for a codec
     std::uint64_t sizeLimit = 0;  // bytes the file may reach while it is written; 0: no limit
     std::string limitHint;        // what to use for more, for the message at the limit
 };
@@ -71,10 +72,10 @@ struct OutputFormat {
 // The format for `container`, `format` and `dither`, or a null container with the reason in
 // `error` (a sample format the container cannot hold; dither asked of a float output).
 // `automatic` is 32-bit float where the container has it, else 24-bit, else 16-bit PCM, or the
-// codec. The limit is the container's, lowered to `testLimit` (when not 0) so that a test can
-// reach it.
-OutputFormat outputFormat(const Container& container, SampleFormat format, Dither dither, std::uint64_t testLimit,
-                          std::string& error);
+// codec. `channels` is 1 or 2. The limit is the container's, lowered to `testLimit` (when not 0)
+// so that a test can reach it.
+OutputFormat outputFormat(const Container& container, SampleFormat format, Dither dither, int channels,
+                          std::uint64_t testLimit, std::string& error);
 
 // For a .wav, once the output's length is bounded: the plain WAV while `boundFrames` fit in it,
 // else RF64 (libsndfile's, without a size limit). `boundFrames` 0 means the length is not known

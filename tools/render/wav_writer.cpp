@@ -36,9 +36,10 @@ const char* infoId(int string)
 
 }  // namespace
 
-WavWriter::WavWriter(int fd, int sampleRate, int integerBits, int floatBytes,
+WavWriter::WavWriter(int fd, int sampleRate, int channels, int integerBits, int floatBytes,
                      const std::vector<std::pair<int, std::string>>& strings, std::uint64_t sizeLimit)
-    : fd(fd), rate(sampleRate), bits(integerBits), floatBytes(floatBytes), strings(strings), sizeLimit(sizeLimit)
+    : fd(fd), rate(sampleRate), channels(channels), bits(integerBits), floatBytes(floatBytes), strings(strings),
+      sizeLimit(sizeLimit)
 {
 }
 
@@ -66,7 +67,7 @@ bool WavWriter::writeHeader()
     headerWritten = true;
     const bool isFloat = bits == 0;
     const int sampleBytes = isFloat ? floatBytes : bits / 8;
-    const int blockAlign = 2 * sampleBytes;
+    const int blockAlign = channels * sampleBytes;
     std::vector<unsigned char> h;
     putId(h, "RIFF");
     putLittle(h, 0, 4);  // patched at the end
@@ -74,7 +75,7 @@ bool WavWriter::writeHeader()
     putId(h, "fmt ");
     putLittle(h, isFloat ? 18 : 16, 4);
     putLittle(h, isFloat ? 3 : 1, 2);
-    putLittle(h, 2, 2);
+    putLittle(h, static_cast<std::uint64_t>(channels), 2);
     putLittle(h, static_cast<std::uint32_t>(rate), 4);
     putLittle(h, static_cast<std::uint64_t>(rate) * static_cast<std::uint64_t>(blockAlign), 4);
     putLittle(h, static_cast<std::uint64_t>(blockAlign), 2);
@@ -113,7 +114,7 @@ bool WavWriter::writeIntegers(const std::int32_t* samples, std::size_t count)
     if (!headerWritten && !writeHeader()) return false;
     const int sampleBytes = bits / 8;
     buffer.clear();
-    for (std::size_t i = 0; i < 2 * count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channels) * count; ++i) {
         // 8-bit WAV samples have no sign: 128 is silence.
         const std::int64_t value = bits == 8 ? samples[i] + 128 : samples[i];
         putLittle(buffer, static_cast<std::uint64_t>(value), sampleBytes);
@@ -127,7 +128,7 @@ bool WavWriter::writeFloats(const double* samples, std::size_t count)
 {
     if (!headerWritten && !writeHeader()) return false;
     buffer.clear();
-    for (std::size_t i = 0; i < 2 * count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channels) * count; ++i) {
         if (floatBytes == 4) {
             const float f = static_cast<float>(samples[i]);
             std::uint32_t bitsOfFloat;

@@ -14,14 +14,15 @@
 
 class WavWriter {
 public:
-    // On `fd`, at its start; seekable, for the sizes at the end. `integerBits` is 8, 16, 24 or 32,
-    // or 0 for float samples of `floatBytes` (4 or 8). `strings` pairs libsndfile's SF_STR_ ids
-    // with their text. Writes stop, as failed, once the file would pass `sizeLimit` bytes.
-    WavWriter(int fd, int sampleRate, int integerBits, int floatBytes,
+    // On `fd`, at its start; seekable, for the sizes at the end. `channels` is 1 or 2;
+    // `integerBits` is 8, 16, 24 or 32, or 0 for float samples of `floatBytes` (4 or 8). `strings`
+    // pairs libsndfile's SF_STR_ ids with their text. Writes stop, as failed, once the file would
+    // pass `sizeLimit` bytes.
+    WavWriter(int fd, int sampleRate, int channels, int integerBits, int floatBytes,
               const std::vector<std::pair<int, std::string>>& strings, std::uint64_t sizeLimit);
 
-    // Interleaved stereo frames; false, with errno set, if they could not be written, or false
-    // with `full()` if they would pass the limit.
+    // Interleaved frames; false, with errno set, if they could not be written, or false with
+    // `full()` if they would pass the limit.
     bool writeIntegers(const std::int32_t* samples, std::size_t frames);
     bool writeFloats(const double* samples, std::size_t frames);
     // The sizes into the header; false, with errno set, if that fails.
@@ -36,6 +37,7 @@ private:
 
     int fd;
     int rate;
+    int channels;
     int bits;
     int floatBytes;
     std::vector<std::pair<int, std::string>> strings;

@@ -1,16 +1,39 @@
-// The rendering pass (paired_render.h) and the float output stage of the AVX path, two frames
-// per four-lane vector. Every function here is compiled for AVX (avx_target.h).
-#include "dsp/engine/avx_render.h"
+// The AVX path's unit: a block's chunks (wide_block.h) with the network steps of paired_steps.h,
+// the rendering pass of paired_render.h and the float output stage, two frames (or two steps)
+// per four-lane vector, and the steps alone for the bench (stepNetwork, avx_steps.h). Every
+// function here is compiled for AVX (avx_target.h).
+#include "dsp/engine/avx_engine.h"
 
+#include "dsp/engine/chunk.h"
+#include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/dither.h"
+#include "dsp/engine/gathering.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "dsp/network/avx_steps.h"
 #include "dsp/simd/avx_target.h"
 
 #include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
+#define MISTVALE_STEPS MISTVALE_AVX
+#define MISTVALE_STEPS_INLINE MISTVALE_AVX_INLINE
 #define MISTVALE_RENDER_INLINE MISTVALE_AVX_INLINE
+#define MISTVALE_BLOCK MISTVALE_AVX
+#define MISTVALE_BLOCK_INLINE MISTVALE_AVX_INLINE
 
 namespace avx {
+
+// The choices of paired_steps.h for AVX's 16 vector registers: the two lines of length 4 and the
+// feedback vectors stay in memory across a chunk's pairs (held, they spill and gain nothing), and
+// its integer vectors advance four lines' positions at a time.
+constexpr bool kHoldShortLines = false;
+constexpr bool kHoldFeedback = false;
+constexpr int kPositionLanes = 4;
+
+#include "dsp/network/paired_steps.h"
 
 #include "dsp/engine/paired_render.h"
 
@@ -25,9 +48,8 @@ MISTVALE_AVX_INLINE Quad ditherScale(Quad rounded)
     return _mm256_or_pd(below, _mm256_and_pd(_mm256_cmp_pd(rounded, _mm256_setzero_pd(), _CMP_EQ_OQ), zeroPower));
 }
 
-}  // namespace
-
-MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
+// The float path's output stage of the chunk's `frames` frames.
+MISTVALE_AVX_INLINE void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
     const Quad centreOffset = _mm256_set1_pd(0x1p52 + kNoiseCentre), noiseScale = _mm256_set1_pd(kNoiseScale);
     const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
@@ -60,15 +82,16 @@ MISTVALE_AVX void finishFloats(const Chunk& chunk, int frames, float* outL, floa
     }
 }
 
-MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL,
-                         double* outR)
+// The chunk's rendering pass, two frames per four-lane vector.
+template <bool kStoreDoubles>
+MISTVALE_AVX_INLINE void renderChunk(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames,
+                                     double* outL, double* outR)
 {
-    renderFrames<true>(state, controls, chunk, 0, 0, frames, outL, outR);
+    renderFrames<kStoreDoubles>(state, controls, chunk, 0, 0, frames, outL, outR);
 }
 
-MISTVALE_AVX void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames)
-{
-    renderFrames<false>(state, controls, chunk, 0, 0, frames, nullptr, nullptr);
-}
+}  // namespace
+
+#include "dsp/engine/wide_block.h"
 
 }  // namespace avx

@@ -1,17 +1,41 @@
-// The rendering pass and the float output stage of the AVX-512 path, four frames per eight-lane
-// vector (lanes: frame k left and right, then frames k + 1 to k + 3 the same): each lane does
-// exactly the operations of the SSE2 pass, in the same order, on the same operands; the frames
-// left over at a chunk's end go through the paired pass (paired_render.h). Every function here
-// is compiled for AVX-512 (avx512_target.h).
-#include "dsp/engine/avx_render.h"
+// The AVX-512 path's unit: a block's chunks (wide_block.h) with the network steps of
+// paired_steps.h compiled for AVX-512VL, whose 32 vector registers hold what AVX's 16 spill (its
+// vectors are AVX's four lanes), and the rendering pass and the float output stage four frames
+// per eight-lane vector (lanes: frame k left and right, then frames k + 1 to k + 3 the same): each
+// lane does exactly the operations of the SSE2 pass, in the same order, on the same operands; the
+// frames left over at a chunk's end go through the paired pass (paired_render.h). Every function
+// here is compiled for AVX-512 (avx512_target.h).
+#include "dsp/engine/avx_engine.h"
 
+#include "dsp/engine/chunk.h"
+#include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/dither.h"
+#include "dsp/engine/gathering.h"
 #include "dsp/engine/stereo_lanes.h"
+#include "dsp/network/avx_steps.h"
 #include "dsp/simd/avx512_target.h"
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#define MISTVALE_STEPS MISTVALE_AVX512
+#define MISTVALE_STEPS_INLINE MISTVALE_AVX512_INLINE
 #define MISTVALE_RENDER_INLINE MISTVALE_AVX512_INLINE
+#define MISTVALE_BLOCK MISTVALE_AVX512
+#define MISTVALE_BLOCK_INLINE MISTVALE_AVX512_INLINE
 
 namespace avx512 {
+
+// The choices of paired_steps.h for AVX-512VL's 32 vector registers: the two lines of length 4 and
+// the feedback vectors held across a chunk's pairs, and eight lines' positions advanced at a time
+// by its AVX2 forms.
+constexpr bool kHoldShortLines = true;
+constexpr bool kHoldFeedback = true;
+constexpr int kPositionLanes = 8;
+
+#include "dsp/network/paired_steps.h"
 
 #include "dsp/engine/paired_render.h"
 
@@ -132,9 +156,8 @@ MISTVALE_AVX512_INLINE __m256 flushSubnormals(__m256 samples)
     return _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_and_si256(subnormal, magnitude), bits));
 }
 
-}  // namespace
-
-MISTVALE_AVX512 void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
+// The float path's output stage of the chunk's `frames` frames.
+MISTVALE_AVX512_INLINE void finishFloats(const Chunk& chunk, int frames, float* outL, float* outR)
 {
     const Octet centreOffset = _mm512_set1_pd(0x1p52 + kNoiseCentre), noiseScale = _mm512_set1_pd(kNoiseScale);
     // Left and right of frames k to k + 3 in turn, to all four lefts, then all four rights.
@@ -156,15 +179,16 @@ MISTVALE_AVX512 void finishFloats(const Chunk& chunk, int frames, float* outL, f
     }
 }
 
-MISTVALE_AVX512 void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames, double* outL,
-                            double* outR)
+// The chunk's rendering pass, four frames per eight-lane vector.
+template <bool kStoreDoubles>
+MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames,
+                                        double* outL, double* outR)
 {
-    renderFour<true>(state, controls, chunk, frames, outL, outR);
+    renderFour<kStoreDoubles>(state, controls, chunk, frames, outL, outR);
 }
 
-MISTVALE_AVX512 void render(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames)
-{
-    renderFour<false>(state, controls, chunk, frames, nullptr, nullptr);
-}
+}  // namespace
+
+#include "dsp/engine/wide_block.h"
 
 }  // namespace avx512

@@ -1,0 +1,71 @@
+// A block's chunks on a wider path, every pass of a chunk inlined into one loop: the gathering
+// (gathering.h), the network steps (paired_steps.h), the rendering and, on the float path, the
+// output stage. Nothing is called from chunk to chunk, so the passes' state and constants stay
+// where they are instead of being saved around calls, and a small block pays one call into the
+// unit.
+//
+// The body of the AVX and the AVX-512 units (avx_engine.cpp, avx512_engine.cpp), each of which
+// includes it inside its own namespace after paired_steps.h and paired_render.h, with
+// renderChunk and finishFloats its own rendering and output stage, and MISTVALE_BLOCK and
+// MISTVALE_BLOCK_INLINE its target's marks. It includes nothing itself.
+
+namespace {
+
+MISTVALE_BLOCK_INLINE RenderState renderStateOf(const EngineState& s)
+{
+    return {simd::load(s.history[0]),       simd::load(s.history[1]),
+            simd::load(s.history[2]),       simd::load(s.filterHistory[0]),
+            simd::load(s.filterHistory[1]), simd::load(s.filterHistory[2]),
+            simd::load(s.filterAccum),      s.filterPhase};
+}
+
+MISTVALE_BLOCK_INLINE void storeRenderState(EngineState& s, const RenderState& r)
+{
+    simd::store(s.history[0], r.history0);
+    simd::store(s.history[1], r.history1);
+    simd::store(s.history[2], r.history2);
+    simd::store(s.filterHistory[0], r.filter0);
+    simd::store(s.filterHistory[1], r.filter1);
+    simd::store(s.filterHistory[2], r.filter2);
+    simd::store(s.filterAccum, r.filterAccum);
+    s.filterPhase = r.filterPhase;
+}
+
+template <typename Sample>
+MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, const Sample* inL, const Sample* inR,
+                                       Sample* outL, Sample* outR, std::int32_t sampleFrames, std::int32_t chunkFrames)
+{
+    passes::Gathering gathering(s, c);
+    const WidthWeights width = widthWeights(c.widthBlend);
+    RenderState render = renderStateOf(s);
+    const RenderControls controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain};
+    Chunk chunk;
+    for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
+        end = chunkEnd(start, sampleFrames, chunkFrames);
+        const int frames = end - start;
+        const int steps = gathering.run(inL + start, inR + start, frames, chunk);
+        stepChunk(s.network, chunk.stepInput, steps, c.feedbackGain, width);
+        if constexpr (std::is_same_v<Sample, float>) {
+            renderChunk<false>(render, controls, chunk, frames, nullptr, nullptr);
+            finishFloats(chunk, frames, outL + start, outR + start);
+        } else {
+            renderChunk<true>(render, controls, chunk, frames, outL + start, outR + start);
+        }
+    }
+    storeRenderState(s, render);
+    gathering.storeInto(s);
+}
+
+}  // namespace
+
+MISTVALE_BLOCK void runChunks(EngineState& s, const BlockControls& c, const float* inL, const float* inR, float* outL,
+                              float* outR, std::int32_t frames, std::int32_t chunkFrames)
+{
+    runChunksOf(s, c, inL, inR, outL, outR, frames, chunkFrames);
+}
+
+MISTVALE_BLOCK void runChunks(EngineState& s, const BlockControls& c, const double* inL, const double* inR,
+                              double* outL, double* outR, std::int32_t frames, std::int32_t chunkFrames)
+{
+    runChunksOf(s, c, inL, inR, outL, outR, frames, chunkFrames);
+}
