@@ -13,7 +13,7 @@
 #include "host/clap_events.h"
 #include "host/clap_host.h"
 #include "host/clap_preset_indexer.h"
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 //   mistvale-write-presets FOLDER PLUGIN_FILE
 // Each file is written beside its final name and renamed into place once complete.
 #include "host/hosted_effect.h"
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "tools/render/preset_file.h"
 
 #include <cstdio>

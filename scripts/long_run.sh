@@ -16,7 +16,7 @@ cmake --build build -j"${JOBS:-$(nproc)}" --target mistvale_long_run >/dev/null
 
 pids=()
 for mode in "${modes[@]}"; do
-    build/tests/mistvale_long_run "$mode" &
+    build/tests/common/mistvale_long_run "$mode" &
     pids+=($!)
 done
 failed=0

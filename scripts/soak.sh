@@ -11,4 +11,4 @@ minutes=${1:-60}
 bash scripts/setup.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMISTVALE_TESTS=ON >/dev/null
 cmake --build build -j"${JOBS:-$(nproc)}" --target mistvale_soak >/dev/null
-build/tests/mistvale_soak "$minutes"
+build/tests/vst2/mistvale_soak "$minutes"

@@ -26,7 +26,7 @@ cmake --build build-asan -j"$jobs"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMISTVALE_TESTS=ON -DMISTVALE_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target mistvale_concurrency_tests mistvale_vst3_concurrency_tests \
     mistvale_clap_concurrency_tests
-(cd build-tsan && ctest --output-on-failure --no-tests=error -R '^(Concurrency|ClapConcurrency)\.')
+(cd build-tsan && ctest --output-on-failure --no-tests=error -R '^Concurrency\.')
 
 JOBS=$jobs bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 

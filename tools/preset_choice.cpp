@@ -1,6 +1,6 @@
 #include "tools/preset_choice.h"
 
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "tools/closest_match.h"
 #include "tools/failure.h"
 #include "tools/render/preset_file.h"

@@ -3,8 +3,8 @@
 #include "formats/clap/descriptor.h"
 #include "formats/clap/extensions.h"
 #include "formats/clap/parameter_events.h"
+#include "formats/common/host_rate.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -158,14 +158,14 @@ bool CLAP_ABI ClapEffect::activate(const clap_plugin* plugin, double sampleRate,
     ClapEffect* effect = onMainThread(plugin);
     if (!effect || effect->stage() != Stage::initialised) return false;
     // The rate is taken as the VST 2.4 effect takes its own: as a float.
-    const float rate = static_cast<float>(sampleRate);
-    if (!(rate > 0.0f) || !std::isfinite(rate)) return false;
+    float rate = 0.0f;
+    if (!hostSampleRate(sampleRate, rate)) return false;
     const std::uint32_t frames = maxFrames < 1                       ? 1
                                  : maxFrames < kLargestPreparedBlock ? maxFrames
                                                                      : kLargestPreparedBlock;
     if (!effect->effect.prepare(rate, static_cast<std::int32_t>(frames))) return false;
-    effect->tailValues = effect->effect.values();
-    effect->reportedTail = clapTailFrames(effect->effect.tailFrames());
+    effect->tailValues = effect->effect.core().values();
+    effect->reportedTail = clapTailFrames(effect->effect.core().tailFrames());
     effect->setStage(Stage::active);
     return true;
 }
@@ -268,10 +268,10 @@ clap_process_status ClapEffect::process(const clap_process& process)
 // answer did.
 void ClapEffect::noteTailChange()
 {
-    const ParameterValues now = effect.values();
+    const ParameterValues now = effect.core().values();
     if (std::memcmp(&now, &tailValues, sizeof now) == 0) return;
     tailValues = now;
-    const std::uint32_t frames = clapTailFrames(effect.tailFrames());
+    const std::uint32_t frames = clapTailFrames(effect.core().tailFrames());
     if (frames == reportedTail) return;
     reportedTail = frames;
     if (hostTail) hostTail->changed(host);

@@ -14,7 +14,7 @@ std::uint32_t CLAP_ABI tail(const clap_plugin* plugin)
 {
     ClapEffect* effect = ClapEffect::onMainThread(plugin);
     if (!effect) effect = ClapEffect::onAudioThread(plugin);
-    return effect ? clapTailFrames(effect->processor().tailFrames()) : 0;
+    return effect ? clapTailFrames(effect->processor().core().tailFrames()) : 0;
 }
 
 }  // namespace

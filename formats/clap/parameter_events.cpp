@@ -25,7 +25,7 @@ bool ParameterEvents::next(ParameterChange& change)
         // Copied out: the host's event need not be aligned for a double.
         clap_event_param_value event;
         std::memcpy(&event, header, sizeof event);
-        const int target = processorIndexOf(event.param_id);
+        const int target = clapParameterRow(event.param_id);
         if (target < 0) continue;
         // One parameter per id whatever note, port, channel or key it names: the effect has no
         // voices, and its one port pair carries every channel.

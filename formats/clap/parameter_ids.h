@@ -1,21 +1,18 @@
-// The parameters as a CLAP host addresses them: the table's parameters under their indices as
-// ids (0 to 4), then the host bypass, which this format declares itself under a fixed id of its
-// own. Ids are saved in host projects and automation: never renumber them.
+// The parameters as a CLAP host lists them: the host list's rows (formats/common/host_parameters.h)
+// up to the bypass; the program change is not among them, as CLAP hosts find the factory
+// programs through preset discovery. Ids are saved in host projects and automation.
 #pragma once
 
-#include "dsp/parameters.h"
 #include "formats/clap/clap_abi.h"
-#include "formats/common/effect_processor.h"
+#include "formats/common/host_parameters.h"
 
-constexpr clap_id kBypassParamId = 100;
-static_assert(kBypassParamId >= static_cast<clap_id>(kParameterCount), "the bypass id lies outside the table's ids");
+#include <cstdint>
 
-// The host's parameter list: the table's rows in order, then the bypass.
-constexpr std::uint32_t kClapParamCount = static_cast<std::uint32_t>(kParameterCount) + 1;
+constexpr std::uint32_t kClapParamCount = static_cast<std::uint32_t>(kBypassIndex) + 1;
 
-// The EffectProcessor index an id names (0 to kParameterCount - 1, or kBypassIndex), or -1.
-constexpr int processorIndexOf(clap_id id)
+// The row, which is also the EffectProcessor's index, of an id a CLAP host names, or -1.
+constexpr int clapParameterRow(clap_id id)
 {
-    if (id < static_cast<clap_id>(kParameterCount)) return static_cast<int>(id);
-    return id == kBypassParamId ? kBypassIndex : -1;
+    const int row = hostParameterRow(id);
+    return row >= 0 && row < static_cast<int>(kClapParamCount) ? row : -1;
 }

@@ -16,9 +16,7 @@ bool CLAP_ABI fromLocation(const clap_plugin* plugin, std::uint32_t kind, const 
         effect->presetNotLoaded(kind, location, loadKey, "Mistvale has no factory preset of that name");
         return false;
     }
-    const FactoryPreset& preset = *factoryProgram(index);
-    for (int i = 0; i < kParameterCount; ++i)
-        effect->processor().setParameter(i, preset.values[static_cast<std::size_t>(i)]);
+    effect->processor().core().setValues(factoryProgram(index)->values);
     effect->presetLoaded(kind, location, loadKey);
     return true;
 }

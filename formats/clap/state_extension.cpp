@@ -1,43 +1,50 @@
-// The state: the 20-byte chunk every format saves, then the bypass (state_records.h), through
-// streams that may move fewer bytes than asked. A stream that ends or fails before the whole
-// chunk is read changes nothing; one that ends right after it (a state saved by 1.0.0, a VST 2.4
-// chunk) or holds anything else there leaves the bypass off. Nothing after that is read.
+// The state: the saved state every format shares (formats/common/saved_state.h), the chunk then
+// the bypass, through the host's streams. A stream that ends or fails before the whole chunk is
+// read changes nothing; one that ends right after it (a state saved by 1.0.0, a VST 2.4 chunk) or
+// holds anything else there leaves the bypass off. Nothing after that is read.
 #include "formats/clap/clap_effect.h"
 #include "formats/clap/extensions.h"
-#include "formats/clap/stream_transfer.h"
-#include "formats/common/state_chunk.h"
-#include "formats/common/state_records.h"
-
-#include <cstring>
+#include "formats/common/saved_state.h"
 
 namespace {
+
+class StreamInput final : public StateInput {
+public:
+    explicit StreamInput(const clap_istream& stream) : stream(stream) {}
+    std::int64_t read(unsigned char* bytes, std::size_t count) override { return stream.read(&stream, bytes, count); }
+
+private:
+    const clap_istream& stream;
+};
+
+class StreamOutput final : public StateOutput {
+public:
+    explicit StreamOutput(const clap_ostream& stream) : stream(stream) {}
+    std::int64_t write(const unsigned char* bytes, std::size_t count) override
+    {
+        return stream.write(&stream, bytes, count);
+    }
+
+private:
+    const clap_ostream& stream;
+};
 
 bool CLAP_ABI save(const clap_plugin* plugin, const clap_ostream* stream)
 {
     ClapEffect* effect = ClapEffect::onMainThread(plugin);
-    if (!effect) return false;
-    unsigned char bytes[kStateChunkSize + kStateRecordSize];
-    const StateChunk chunk = encodeStateChunk(effect->processor().values());
-    const StateRecord bypass = encodeStateRecord(StateRecordTag::bypass, effect->processor().bypass() ? 1 : 0);
-    std::memcpy(bytes, chunk.data(), chunk.size());
-    std::memcpy(bytes + kStateChunkSize, bypass.data(), bypass.size());
-    return writeFully(stream, bytes, sizeof bytes);
+    if (!effect || !stream || !stream->write) return false;
+    StreamOutput output(*stream);
+    return writeSavedState(output, effect->processor().saved(), StateRecords::bypass);
 }
 
 bool CLAP_ABI load(const clap_plugin* plugin, const clap_istream* stream)
 {
     ClapEffect* effect = ClapEffect::onMainThread(plugin);
-    if (!effect) return false;
-    StateChunk chunk;
-    if (!readFully(stream, chunk.data(), chunk.size())) return false;
-    const ParameterValues restored = decodeStateChunk(chunk.data());
-    StateRecord record;
-    std::uint32_t bypass = 0;
-    if (readUpTo(stream, record.data(), record.size()) == record.size())
-        decodeStateRecord(record.data(), StateRecordTag::bypass, 2, bypass);
-    for (int i = 0; i < kParameterCount; ++i)
-        effect->processor().setParameter(i, restored[static_cast<std::size_t>(i)]);
-    effect->processor().setBypass(bypass == 1);
+    if (!effect || !stream || !stream->read) return false;
+    StreamInput input(*stream);
+    SavedState saved;
+    if (!readSavedState(input, StateRecords::bypass, 0, saved)) return false;
+    effect->processor().restore(saved);
     effect->valuesChangedByPlugin();
     return true;
 }

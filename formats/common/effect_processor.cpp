@@ -1,11 +1,9 @@
 #include "formats/common/effect_processor.h"
 
 #include "dsp/engine/chunk_bounds.h"
-#include "dsp/engine/reverb_block.h"
-#include "formats/common/tail_length.h"
+#include "formats/common/narrow_to_float.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -16,19 +14,6 @@ namespace {
 // that a host's largest block, however large it claims it to be, costs no more memory than this.
 constexpr std::int32_t kLongestPiece = 8192;
 constexpr std::int32_t kLongestFade = 1 << 16;
-
-// A double as the float the VST 2.4 setParameter would receive: rounded to nearest, and beyond
-// the float range the infinity (or largest float) that rounding gives, without the undefined
-// conversion of an out-of-range double.
-float toFloat(double value)
-{
-    constexpr double kRoundsToInfinity = 0x1.ffffffp127;  // halfway from FLT_MAX to 2^128
-    if (std::fabs(value) > static_cast<double>(FLT_MAX)) {
-        const float beyond = std::fabs(value) >= kRoundsToInfinity ? std::numeric_limits<float>::infinity() : FLT_MAX;
-        return std::signbit(value) ? -beyond : beyond;
-    }
-    return static_cast<float>(value);
-}
 
 // A sample the bypass hands out: below the smallest normal number of its type, a zero of its
 // sign (hosts and the processors after us may run slowly on subnormal numbers, and a bypassed
@@ -48,12 +33,6 @@ std::int32_t fadeLength(float sampleRate)
 
 }  // namespace
 
-EffectProcessor::EffectProcessor()
-{
-    for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
-    engine.initialise();
-}
-
 bool EffectProcessor::prepare(float rate, std::int32_t maxFrames)
 {
     if (maxFrames < 1) return false;
@@ -66,30 +45,12 @@ bool EffectProcessor::prepare(float rate, std::int32_t maxFrames)
         doubleScratch = std::move(doubles);
         scratchFrames = frames;
     }
-    sampleRate = rate;
+    instance.setSampleRate(rate);
     const std::int32_t length = fadeLength(rate);
     // A fade under way goes on from where it stood, at the new length.
     fadePosition = static_cast<std::int32_t>(static_cast<std::int64_t>(fadePosition) * length / fadeFrames);
     fadeFrames = length;
     return true;
-}
-
-void EffectProcessor::setParameter(int index, float value)
-{
-    if (index >= 0 && index < kParameterCount) parameters[index].store(value, std::memory_order_relaxed);
-}
-
-float EffectProcessor::parameter(int index) const
-{
-    return index >= 0 && index < kParameterCount ? parameters[index].load(std::memory_order_relaxed) : 0.0f;
-}
-
-ParameterValues EffectProcessor::values() const
-{
-    ParameterValues values{};
-    for (int i = 0; i < kParameterCount; ++i)
-        values[static_cast<std::size_t>(i)] = parameters[i].load(std::memory_order_relaxed);
-    return values;
 }
 
 void EffectProcessor::setBypass(bool on)
@@ -102,18 +63,33 @@ void EffectProcessor::apply(const ParameterChange& change)
     if (change.index == kBypassIndex)
         setBypass(change.value >= 0.5);
     else
-        setParameter(change.index, toFloat(change.value));
+        instance.setParameter(change.index, narrowToFloat(change.value));
+}
+
+double EffectProcessor::value(int index) const
+{
+    if (index == kBypassIndex) return bypass() ? 1.0 : 0.0;
+    return instance.parameter(index);
+}
+
+SavedState EffectProcessor::saved() const
+{
+    SavedState state;
+    state.values = instance.values();
+    state.bypass = bypass();
+    return state;
+}
+
+void EffectProcessor::restore(const SavedState& state)
+{
+    instance.setValues(state.values);
+    setBypass(state.bypass);
 }
 
 void EffectProcessor::restart()
 {
-    engine.restart();
+    instance.restart();
     fadePosition = bypass() ? fadeFrames : 0;  // a fresh start has no earlier output to fade from
-}
-
-std::uint64_t EffectProcessor::tailFrames() const
-{
-    return tailLengthFrames(values(), sampleRate);
 }
 
 template <>
@@ -128,7 +104,7 @@ double* EffectProcessor::scratch<double>(int channel)
     return doubleScratch.get() + channel * static_cast<std::size_t>(scratchFrames);
 }
 
-// One piece of at most scratchFrames frames with the values current now. With the bypass off and
+// One piece of at most scratchFrames frames, one block of the core. With the bypass off and
 // no fade running the engine writes straight to the host's buffers. Otherwise the input is kept
 // first (the engine may be writing over it in place), the engine runs on the kept copy, and the
 // output is the fade between the two, then the kept input itself while the bypass holds; a fade
@@ -137,15 +113,14 @@ double* EffectProcessor::scratch<double>(int channel)
 template <typename Sample>
 void EffectProcessor::runPiece(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
-    const ParameterValues current = values();
     const bool on = bypass();
     if (!on && fadePosition == 0) {
-        runReverbBlock<Sample>(engine, current, sampleRate, inputs, outputs, frames);
+        instance.process<Sample>(inputs, outputs, frames);
         return;
     }
     Sample* const kept[] = {scratch<Sample>(0), scratch<Sample>(1)};
     for (int c = 0; c < 2; ++c) std::copy_n(inputs[c], frames, kept[c]);
-    runReverbBlock<Sample>(engine, current, sampleRate, kept, outputs, frames);
+    instance.process<Sample>(kept, outputs, frames);
 
     const std::int32_t step = on ? 1 : -1;
     const std::int32_t target = on ? fadeFrames : 0;

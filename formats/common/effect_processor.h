@@ -1,13 +1,14 @@
-// The engine behind a plug-in format that hands parameter changes over at frames within a block
-// and has a host bypass (VST3, CLAP). A change takes effect at its frame by splitting the block
-// there: each part is one engine block with the values current then, so the output is, bit for
-// bit, the VST 2.4 plug-in's given the same values between the same parts. The bypass fades
-// between the engine's output and the input over a few milliseconds, and the engine runs on
-// underneath, so that its tail is current when the bypass ends.
+// The instance core with what the formats that have them add on top (VST3, CLAP): parameter
+// changes at frames within a block, and a host bypass. A change takes effect at its frame by
+// splitting the block there: each part is one block of the core with the values current then, so
+// the output is, bit for bit, the VST 2.4 plug-in's given the same values between the same parts.
+// The bypass fades between the engine's output and the input over a few milliseconds, and the
+// engine runs on underneath, so that its tail is current when the bypass ends.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
 #include "dsp/parameters.h"
+#include "formats/common/instance_core.h"
+#include "formats/common/saved_state.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,28 +37,33 @@ protected:
 
 class EffectProcessor {
 public:
-    // The parameter defaults from the table, the bypass off, 44100 Hz, not prepared; the engine
-    // initialised, its noise seeded from the C runtime's generator as the VST 2.4 effect's is.
-    EffectProcessor();
+    // The core as InstanceCore starts it, the bypass off, not prepared.
+    EffectProcessor() = default;
 
     EffectProcessor(const EffectProcessor&) = delete;
     EffectProcessor& operator=(const EffectProcessor&) = delete;
 
-    // Main thread, not while processing: the rate (a float, kept as given, as the VST 2.4
-    // effSetSampleRate takes it) and the longest block to come (at least 1); sets aside the
-    // scratch memory the bypass and its fades need. False, changing nothing, if `maxFrames` is
-    // below 1 or the memory cannot be had. May be called again.
+    // The values, the rate and the tail are the core's.
+    InstanceCore& core() { return instance; }
+    const InstanceCore& core() const { return instance; }
+
+    // Main thread, not while processing: the rate (kept as given) and the longest block to come
+    // (at least 1); sets aside the scratch memory the bypass and its fades need. False, changing
+    // nothing, if `maxFrames` is below 1 or the memory cannot be had. May be called again.
     bool prepare(float sampleRate, std::int32_t maxFrames);
     bool prepared() const { return scratchFrames > 0; }
 
-    // Any thread. Values are stored as given; an index outside the table writes nothing and
-    // reads 0.
-    void setParameter(int index, float value);
-    float parameter(int index) const;
-    ParameterValues values() const;
+    // Any thread.
     void setBypass(bool on);  // the fade starts at the next frame processed
     bool bypass() const { return bypassOn.load(std::memory_order_relaxed); }
     void apply(const ParameterChange& change);  // a change outside any block (a flush); unknown index: ignored
+    // A table parameter's value or the bypass (0 or 1) as a host reads it; 0 for another index.
+    double value(int index) const;
+
+    // The values and the bypass as a saved state holds them, and back: the values as a restored
+    // chunk gives them (each held to its range), the bypass as saved; the program is the format's.
+    SavedState saved() const;
+    void restore(const SavedState& state);
 
     // Not while processing: the engine back to a fresh start (the tail cleared, the noise runs
     // on), any fade finished.
@@ -76,14 +82,10 @@ public:
     template <typename Sample>
     bool process(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames, ParameterChanges* changes);
 
-    std::uint64_t tailFrames() const;  // tailLengthFrames at the current values and rate
-
     static constexpr double kBypassFadeSeconds = 0.005;
     std::int32_t bypassFadeFrames() const { return fadeFrames; }  // at the prepared rate, at least 1
 
 private:
-    using Parameter = std::atomic<float>;
-    static_assert(Parameter::is_always_lock_free, "parameters must never take a lock");
     static_assert(std::atomic<bool>::is_always_lock_free, "the bypass must never take a lock");
 
     template <typename Sample>
@@ -91,15 +93,13 @@ private:
     template <typename Sample>
     Sample* scratch(int channel);
 
-    Parameter parameters[kParameterCount];
+    InstanceCore instance;
     std::atomic<bool> bypassOn{false};
-    float sampleRate = 44100.0f;
     std::int32_t fadeFrames = 1;
     std::int32_t fadePosition = 0;            // 0: the engine's output, fadeFrames: the input
     std::int32_t scratchFrames = 0;           // the longest piece; 0 until prepared
     std::unique_ptr<float[]> floatScratch;    // the input of a piece, both channels, kept before the
     std::unique_ptr<double[]> doubleScratch;  // engine may overwrite it in place
-    EngineState engine;
 };
 
 extern template bool EffectProcessor::process<float>(const float* const*, float* const*, std::int32_t,

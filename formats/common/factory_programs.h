@@ -1,9 +1,9 @@
 // The factory presets as a plug-in format offers them in a host's menu: numbered in the table's
-// order and named as the table names them. One table (presets/factory_presets.h) feeds the
+// order and named as the table names them. One table (product/factory_presets.h) feeds the
 // .fxp files, the LV2 presets, the render tool and these.
 #pragma once
 
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 
 constexpr int kFactoryProgramCount = kFactoryPresetCount;
 static_assert(kFactoryProgramCount >= 2, "a program list holds two presets at least");

@@ -6,7 +6,7 @@
 // on average the mean line delay of every stage plus the step the feedback waits: 2103 network
 // steps. 96 dB then take (96 / the loss per circulation) circulations.
 //
-// Measured against the engine (tests/formats_common/tail_length_test.cpp, thousands of settings
+// Measured against the engine (tests/common/tail_length_test.cpp, thousands of settings
 // at four rates) three things lengthen that figure, each covered here:
 // - the modes that run through the longer lines decay more slowly and hold up the later tail:
 //   up to 11 % longer than the mean length gives, most with the self-closed grids in the mix;

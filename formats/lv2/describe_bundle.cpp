@@ -5,7 +5,7 @@
 // Each file is written beside its final name and renamed into place once complete.
 #include "dsp/parameters.h"
 #include "formats/lv2/plugin_description.h"
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "product/identity.h"
 
 #include <cctype>

@@ -1,48 +1,38 @@
-// The LV2 plug-in: one descriptor whose instances each hold a whole EngineState by value and run
-// the float path of the sample loop on the host's buffers. Like the VST effect, it takes the
-// control values as the host wrote them; the block controls already hold what must be held.
-#include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
+// The LV2 plug-in: one descriptor whose instances each hold the instance core every format holds
+// (the whole engine by value) and run its float path on the host's buffers. Like the VST effect,
+// it takes the control values as the host wrote them; the block controls already hold what must
+// be held.
 #include "dsp/parameters.h"
+#include "formats/common/host_rate.h"
+#include "formats/common/instance_core.h"
 #include "formats/lv2/plugin_description.h"
 #include "formats/lv2/run_pieces.h"
 
 #include <lv2/core/lv2.h>
 
-#include <cfloat>
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 namespace {
 
+// The core, the rate the host instantiated it at, and the host's ports: LV2 hands every value in
+// through a control port, read at each run.
 struct MistvaleLv2 {
-    EngineState engine;
-    float sampleRate;
-    const float* inputs[2];
-    float* outputs[2];
-    const float* controls[kParameterCount];
+    explicit MistvaleLv2(float rate) { core.setSampleRate(rate); }
+
+    InstanceCore core;
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+    const float* controls[kParameterCount] = {};
 };
-static_assert(std::is_aggregate_v<MistvaleLv2>, "instantiate counts on value-initialisation zeroing every member");
 
-// The engine takes the rate as a float, as a VST host hands it; a rate that is not a positive
-// float (NaN, infinite, zero, negative, beyond the float range or so small it rounds to zero)
-// is no rate to run at.
-bool usableRate(double rate)
-{
-    return rate > 0.0 && rate <= static_cast<double>(FLT_MAX) && static_cast<float>(rate) > 0.0f;
-}
-
-// Value-initialised, so every member starts at zero, then the engine's own initialisation,
-// which draws the noise seeds from the C runtime's generator as the VST effect's construction does.
+// The core's construction draws the noise seeds from the C runtime's generator, as the VST
+// effect's construction does.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) noexcept
 {
-    if (!usableRate(sampleRate)) return nullptr;
-    auto* instance = new (std::nothrow) MistvaleLv2();
-    if (!instance) return nullptr;
-    instance->engine.initialise();
-    instance->sampleRate = static_cast<float>(sampleRate);
-    return instance;
+    float rate;
+    if (!hostSampleRate(sampleRate, rate)) return nullptr;
+    return new (std::nothrow) MistvaleLv2(rate);
 }
 
 void connectPort(LV2_Handle handle, std::uint32_t port, void* data) noexcept
@@ -65,7 +55,7 @@ void connectPort(LV2_Handle handle, std::uint32_t port, void* data) noexcept
 // everything, as the format asks.
 void activate(LV2_Handle handle) noexcept
 {
-    static_cast<MistvaleLv2*>(handle)->engine.restart();
+    static_cast<MistvaleLv2*>(handle)->core.restart();
 }
 
 void deactivate(LV2_Handle) noexcept {}
@@ -76,14 +66,15 @@ void run(LV2_Handle handle, std::uint32_t frames) noexcept
 {
     auto& instance = *static_cast<MistvaleLv2*>(handle);
     if (!instance.inputs[0] || !instance.inputs[1] || !instance.outputs[0] || !instance.outputs[1]) return;
-    ParameterValues parameters = kDefaultParameterValues;
+    ParameterValues values = kDefaultParameterValues;
     for (int i = 0; i < kParameterCount; ++i)
-        if (instance.controls[i]) parameters[static_cast<std::size_t>(i)] = *instance.controls[i];
+        if (instance.controls[i]) values[static_cast<std::size_t>(i)] = *instance.controls[i];
+    instance.core.setValues(values);
 
     forEachRunPiece(frames, [&](std::uint32_t offset, std::int32_t pieceFrames) {
         const float* inputs[] = {instance.inputs[0] + offset, instance.inputs[1] + offset};
         float* outputs[] = {instance.outputs[0] + offset, instance.outputs[1] + offset};
-        runReverbBlock<float>(instance.engine, parameters, instance.sampleRate, inputs, outputs, pieceFrames);
+        instance.core.process<float>(inputs, outputs, pieceFrames);
     });
 }
 

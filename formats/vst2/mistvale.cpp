@@ -1,13 +1,13 @@
 #include "formats/vst2/mistvale.h"
 
-#include "dsp/engine/reverb_block.h"
 #include "formats/vst2/bounded_text.h"
 #include "product/identity.h"
 
-Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path) : AudioEffectX(audioMaster, 0, kParameterCount)
+// The members in their order: the capability set empty, then the core (the parameter defaults,
+// then the engine, whose initialisation draws the noise seeds), then the rest of the record.
+Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path)
+    : AudioEffectX(audioMaster, 0, kParameterCount), instance(path)
 {
-    for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
-    engine.initialise(path);
     for (const char* capability : kCapabilities) canDoSet.insert(capability);
     setNumInputs(2);
     setNumOutputs(2);
@@ -18,66 +18,52 @@ Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path) : AudioEffe
     copyBoundedText(programName, kDefaultProgramName, kVstMaxProgNameLen);
 }
 
-// Processing: each parameter read once, then one block of the engine.
-
-ParameterValues Mistvale::parameterValues() const
-{
-    ParameterValues values{};
-    for (int i = 0; i < kParameterCount; ++i)
-        values[static_cast<std::size_t>(i)] = parameters[i].load(std::memory_order_relaxed);
-    return values;
-}
+// Processing: each parameter read once, then one block of the engine at the rate the platform
+// keeps, the block never split and the engine never reset.
 
 void Mistvale::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    runReverbBlock<float>(engine, parameterValues(), getSampleRate(), inputs, outputs, sampleFrames);
+    instance.process<float>(inputs, outputs, sampleFrames, getSampleRate());
 }
 
 void Mistvale::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
 {
-    runReverbBlock<double>(engine, parameterValues(), getSampleRate(), inputs, outputs, sampleFrames);
+    instance.process<double>(inputs, outputs, sampleFrames, getSampleRate());
 }
 
 // Parameters. An index outside the table reads 0 and writes and is told nothing.
 
-Mistvale::Parameter* Mistvale::parameter(VstInt32 index)
-{
-    return index >= 0 && index < kParameterCount ? &parameters[index] : nullptr;
-}
-
 // Stored as given: no clamping, no smoothing. The engine reads it at the start of its next block.
 void Mistvale::setParameter(VstInt32 index, float value)
 {
-    if (Parameter* p = parameter(index)) p->store(value, std::memory_order_relaxed);
+    instance.setParameter(index, value);
 }
 
 float Mistvale::getParameter(VstInt32 index)
 {
-    const Parameter* p = parameter(index);
-    return p ? p->load(std::memory_order_relaxed) : 0.0f;
+    return instance.parameter(index);
 }
 
 void Mistvale::getParameterName(VstInt32 index, char* text)
 {
-    if (parameter(index)) copyBoundedText(text, kParameters[index].name, kVstMaxParamStrLen);
+    if (inTable(index)) copyBoundedText(text, kParameters[index].name, kVstMaxParamStrLen);
 }
 
 void Mistvale::getParameterLabel(VstInt32 index, char* label)
 {
-    if (parameter(index)) copyBoundedText(label, "", kVstMaxParamStrLen);
+    if (inTable(index)) copyBoundedText(label, "", kVstMaxParamStrLen);
 }
 
 void Mistvale::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (const Parameter* p = parameter(index))
-        float2string(p->load(std::memory_order_relaxed), text, kVstMaxParamStrLen);
+    if (inTable(index)) float2string(instance.parameter(index), text, kVstMaxParamStrLen);
 }
 
 // The state chunk, for programs and banks alike. The program name is not part of it.
 
 VstInt32 Mistvale::getChunk(void** data, bool /*isPreset*/)
 {
-    chunk = encodeStateChunk(parameterValues());
+    chunk = instance.chunk();
     *data = chunk.data();
     return static_cast<VstInt32>(chunk.size());
 }
@@ -85,9 +71,8 @@ VstInt32 Mistvale::getChunk(void** data, bool /*isPreset*/)
 // A chunk shorter than the state is refused and changes nothing; bytes after it are ignored.
 VstInt32 Mistvale::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
 {
-    if (!data || byteSize < static_cast<VstInt32>(kStateChunkSize)) return 0;
-    const ParameterValues restored = decodeStateChunk(static_cast<const unsigned char*>(data));
-    for (int i = 0; i < kParameterCount; ++i) setParameter(i, restored[static_cast<std::size_t>(i)]);
+    if (byteSize > 0)
+        instance.restoreChunk(static_cast<const unsigned char*>(data), static_cast<std::size_t>(byteSize));
     return 0;
 }
 

@@ -1,16 +1,17 @@
-// Mistvale as a VST 2.4 effect: the object a host instantiates. It owns everything of one
-// instance by value: the parameters, the program name, the capability set and the whole engine
-// state. Its answers come from the parameter table, the product's names and the state chunk
-// that every format shares; what only VST 2.4 asks (the unique ID, the capabilities) is here.
+// Mistvale as a VST 2.4 effect: the object a host instantiates, one class on the platform's base
+// with plain members. It owns everything of one instance by value: the program name, the
+// capability set, the instance core every format holds (the parameters and the whole engine
+// state) and the chunk it last handed out. Its answers come from the parameter table, the
+// product's names and the core; what only VST 2.4 asks (the unique ID, the capabilities, the
+// program name) is here.
 #pragma once
 
 #include "dsp/engine/engine_state.h"
-#include "dsp/parameters.h"
+#include "formats/common/instance_core.h"
 #include "formats/common/state_chunk.h"
 #include "formats/vst2/audio_effect_x.h"
 #include "product/identity.h"
 
-#include <atomic>
 #include <set>
 #include <string>
 #include <string_view>
@@ -53,16 +54,10 @@ public:
     VstPlugCategory getPlugCategory() override;
 
 private:
-    // The host's UI thread writes these while the audio thread reads them once per block.
-    using Parameter = std::atomic<float>;
-    static_assert(Parameter::is_always_lock_free, "parameters must never take a lock");
-
-    Parameter* parameter(VstInt32 index);
-    ParameterValues parameterValues() const;
+    static bool inTable(VstInt32 index) { return index >= 0 && index < kParameterCount; }
 
     char programName[kVstMaxProgNameLen + 1];
     std::set<std::string, std::less<>> canDoSet;
-    Parameter parameters[kParameterCount];
-    StateChunk chunk;  // the snapshot the last getChunk handed out
-    EngineState engine;
+    InstanceCore instance;
+    StateChunk chunk;  // the snapshot the last getChunk handed out, valid until the next one
 };

@@ -1,83 +1,62 @@
 #include "formats/vst3/mistvale_component.h"
 
-#include "formats/common/parameter_text.h"
-#include "formats/common/state_chunk.h"
-#include "formats/common/state_records.h"
-#include "formats/common/typed_value.h"
+#include "formats/common/host_parameters.h"
+#include "formats/common/host_rate.h"
+#include "formats/common/saved_state.h"
 #include "formats/vst3/class_identity.h"
-#include "formats/vst3/narrow_to_float.h"
-#include "formats/vst3/parameter_ids.h"
 #include "formats/vst3/program_list.h"
 #include "formats/vst3/queued_parameter_changes.h"
 #include "formats/vst3/utf16_text.h"
 #include "product/identity.h"
 
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
 namespace vst3 {
 namespace {
 
-// The value display of the VST 2.4 plug-in: eight characters at most.
-constexpr std::size_t kDisplayLimit = 8;
-constexpr const char* kBypassOnText = "On";
-constexpr const char* kBypassOffText = "Off";
-constexpr const char* kProgramTitle = "Program";
-constexpr std::size_t kStateSize = kStateChunkSize + 2 * kStateRecordSize;
-
 bool isStereoMain(MediaType type, BusDirection dir, int32 index)
 {
     return type == kAudio && (dir == kInput || dir == kOutput) && index == 0;
 }
 
-// A stream may move fewer bytes than asked: go on until all have moved, the stream moves none,
-// or it fails.
-bool readExactly(IBStream& stream, unsigned char* bytes, int32 count)
+// A count of bytes as a stream call takes it.
+int32 byteCount(std::size_t count)
 {
-    for (int32 done = 0; done < count;) {
-        int32 moved = 0;
-        if (stream.read(bytes + done, count - done, &moved) != kResultOk || moved <= 0 || moved > count - done)
-            return false;
-        done += moved;
-    }
-    return true;
+    constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int32>::max());
+    return static_cast<int32>(count < kMost ? count : kMost);
 }
 
-// Up to `count` bytes, until the stream ends or fails: how many were read.
-int32 readUpTo(IBStream& stream, unsigned char* bytes, int32 count)
-{
-    int32 done = 0;
-    while (done < count) {
+// A host's stream as the saved state reads and writes it; a record that is not ours goes back, as
+// another party's data may follow it.
+class StreamInput final : public StateInput {
+public:
+    explicit StreamInput(IBStream& stream) : stream(stream) {}
+    std::int64_t read(unsigned char* bytes, std::size_t count) override
+    {
         int32 moved = 0;
-        if (stream.read(bytes + done, count - done, &moved) != kResultOk || moved <= 0 || moved > count - done) break;
-        done += moved;
+        return stream.read(bytes, byteCount(count), &moved) == kResultOk ? moved : -1;
     }
-    return done;
-}
+    void giveBack(std::size_t count) override { stream.seek(-static_cast<int64>(count), kIBSeekCur, nullptr); }
 
-// The record of `tag` that follows in the stream, if the next bytes are one; otherwise the stream
-// goes back to where it stood (what follows belongs to someone else) and the answer is false.
-bool readRecord(IBStream& stream, StateRecordTag tag, std::uint32_t wordLimit, std::uint32_t& word)
-{
-    unsigned char record[kStateRecordSize];
-    const int32 read = readUpTo(stream, record, static_cast<int32>(kStateRecordSize));
-    if (read == static_cast<int32>(kStateRecordSize) && decodeStateRecord(record, tag, wordLimit, word)) return true;
-    if (read > 0) stream.seek(-read, kIBSeekCur, nullptr);
-    return false;
-}
+private:
+    IBStream& stream;
+};
 
-bool writeExactly(IBStream& stream, unsigned char* bytes, int32 count)
-{
-    for (int32 done = 0; done < count;) {
+class StreamOutput final : public StateOutput {
+public:
+    explicit StreamOutput(IBStream& stream) : stream(stream) {}
+    std::int64_t write(const unsigned char* bytes, std::size_t count) override
+    {
         int32 moved = 0;
-        if (stream.write(bytes + done, count - done, &moved) != kResultOk || moved <= 0 || moved > count - done)
-            return false;
-        done += moved;
+        return stream.write(const_cast<unsigned char*>(bytes), byteCount(count), &moved) == kResultOk ? moved : -1;
     }
-    return true;
-}
+
+private:
+    IBStream& stream;
+};
 
 // The two channels of a stereo bus in the call's sample type, or null.
 template <typename Sample>
@@ -96,15 +75,6 @@ bool allZero(const Sample* samples, int32 frames)
     for (int32 i = 0; i < frames; ++i)
         if (samples[i] != 0) return false;
     return true;
-}
-
-// The rate as the engine takes it, the VST 2.4 effSetSampleRate's float: one that is no positive
-// finite float (NaN, infinite, zero, negative, beyond the float range, or so small that it rounds
-// to zero) is no rate to run at.
-bool usableRate(double rate)
-{
-    const float asFloat = narrowToFloat(rate);
-    return asFloat > 0.0f && std::isfinite(asFloat);
 }
 
 // The bounded copy of a name into a host's String128.
@@ -253,30 +223,21 @@ tresult MistvaleComponent::setActive(TBool state) noexcept
 tresult MistvaleComponent::loadComponentState(IBStream* state) noexcept
 {
     if (!state) return kInvalidArgument;
-    unsigned char chunk[kStateChunkSize];
-    if (!readExactly(*state, chunk, static_cast<int32>(kStateChunkSize))) return kResultFalse;
-    const ParameterValues restored = decodeStateChunk(chunk);
-    std::uint32_t bypass = 0, chosen = 0;
-    if (readRecord(*state, StateRecordTag::bypass, 2, bypass))
-        readRecord(*state, StateRecordTag::program, static_cast<std::uint32_t>(kProgramCount), chosen);
-    for (int i = 0; i < kParameterCount; ++i) effect.setParameter(i, restored[static_cast<std::size_t>(i)]);
-    effect.setBypass(bypass == 1);
-    program.store(static_cast<int>(chosen), std::memory_order_relaxed);
+    StreamInput input(*state);
+    SavedState saved;
+    if (!readSavedState(input, StateRecords::bypassAndProgram, kProgramCount, saved)) return kResultFalse;
+    effect.restore(saved);
+    program.store(static_cast<int>(saved.program), std::memory_order_relaxed);
     return kResultOk;
 }
 
 tresult MistvaleComponent::saveComponentState(IBStream* state) noexcept
 {
     if (!state) return kInvalidArgument;
-    unsigned char bytes[kStateSize];
-    const StateChunk chunk = encodeStateChunk(effect.values());
-    const StateRecord bypass = encodeStateRecord(StateRecordTag::bypass, effect.bypass() ? 1 : 0);
-    const StateRecord chosen =
-        encodeStateRecord(StateRecordTag::program, static_cast<std::uint32_t>(program.load(std::memory_order_relaxed)));
-    std::memcpy(bytes, chunk.data(), chunk.size());
-    std::memcpy(bytes + kStateChunkSize, bypass.data(), bypass.size());
-    std::memcpy(bytes + kStateChunkSize + kStateRecordSize, chosen.data(), chosen.size());
-    return writeExactly(*state, bytes, static_cast<int32>(kStateSize)) ? kResultOk : kResultFalse;
+    SavedState saved = effect.saved();
+    saved.program = static_cast<std::uint32_t>(program.load(std::memory_order_relaxed));
+    StreamOutput output(*state);
+    return writeSavedState(output, saved, StateRecords::bypassAndProgram) ? kResultOk : kResultFalse;
 }
 
 // The audio processor.
@@ -310,11 +271,12 @@ uint32 MistvaleComponent::getLatencySamples() noexcept
 // process call.
 tresult MistvaleComponent::setupProcessing(ProcessSetup* setup) noexcept
 {
+    float rate = 0.0f;
     if (!setup || setup->maxSamplesPerBlock <= 0 || canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue ||
-        !usableRate(setup->sampleRate))
+        !hostSampleRate(setup->sampleRate, rate))
         return kInvalidArgument;
     if (active) return kResultFalse;
-    return effect.prepare(narrowToFloat(setup->sampleRate), setup->maxSamplesPerBlock) ? kResultOk : kOutOfMemory;
+    return effect.prepare(rate, setup->maxSamplesPerBlock) ? kResultOk : kOutOfMemory;
 }
 
 tresult MistvaleComponent::setProcessing(TBool) noexcept
@@ -364,7 +326,7 @@ tresult MistvaleComponent::process(ProcessData* data) noexcept
 
 uint32 MistvaleComponent::getTailSamples() noexcept
 {
-    const std::uint64_t frames = effect.tailFrames();
+    const std::uint64_t frames = effect.core().tailFrames();
     return frames >= kInfiniteTail ? kInfiniteTail : static_cast<uint32>(frames);
 }
 
@@ -383,75 +345,47 @@ tresult MistvaleComponent::setComponentState(IBStream* state) noexcept
 
 int32 MistvaleComponent::getParameterCount() noexcept
 {
-    return kListedParameterCount;
+    return kHostParameterCount;
 }
 
+// The list hosts show as a menu of the programs' names may be automated too, as the interface's
+// own helper lets it be.
 tresult MistvaleComponent::getParameterInfo(int32 paramIndex, ParameterInfo* info) noexcept
 {
-    if (!info || paramIndex < 0 || paramIndex >= kListedParameterCount) return kInvalidArgument;
-    if (paramIndex == kProgramIndex) {
-        // A list of the programs, which hosts show as a menu of their names (and may automate,
-        // as the interface's own helper lets them).
-        info->id = kProgramParamId;
-        copyName(info->title, kProgramTitle);
-        copyName(info->shortTitle, kProgramTitle);
-        copyName(info->units, "");
-        info->stepCount = kProgramCount - 1;
-        info->defaultNormalizedValue = 0.0;
-        info->unitId = kPresetUnitId;
-        info->flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
-        return kResultOk;
-    }
-    const bool bypass = paramIndex == kParameterCount;
-    const char* name = bypass ? "Bypass" : kParameters[paramIndex].name;
-    info->id = bypass ? kBypassParamId : static_cast<ParamID>(paramIndex);
-    copyToUtf16(info->title, std::size(info->title), name);
-    copyToUtf16(info->shortTitle, std::size(info->shortTitle), name);
-    copyToUtf16(info->units, std::size(info->units), "");  // the VST 2.4 labels are empty
-    info->stepCount = bypass ? 1 : 0;
-    info->defaultNormalizedValue = bypass ? 0.0 : kParameters[paramIndex].defaultValue;
-    info->unitId = kRootUnitId;
-    info->flags = ParameterInfo::kCanAutomate | (bypass ? ParameterInfo::kIsBypass : 0);
+    if (!info || paramIndex < 0 || paramIndex >= kHostParameterCount) return kInvalidArgument;
+    const HostParameter& row = kHostParameters[static_cast<std::size_t>(paramIndex)];
+    info->id = row.id;
+    copyName(info->title, row.name);
+    copyName(info->shortTitle, row.name);
+    copyName(info->units, "");  // the VST 2.4 labels are empty
+    info->stepCount = row.steps;
+    info->defaultNormalizedValue = plainParamToNormalized(row.id, row.defaultValue);
+    info->unitId = row.control == HostControl::program ? kPresetUnitId : kRootUnitId;
+    info->flags = ParameterInfo::kCanAutomate;
+    if (row.control == HostControl::bypass) info->flags |= ParameterInfo::kIsBypass;
+    if (row.control == HostControl::program) info->flags |= ParameterInfo::kIsList | ParameterInfo::kIsProgramChange;
     return kResultOk;
 }
 
 tresult MistvaleComponent::getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) noexcept
 {
-    const int index = processorIndexOf(id);
-    if (!string || index < 0) return kInvalidArgument;
-    char text[kDisplayLimit + 1];
-    if (index == kBypassIndex)
-        copyToUtf16(string, std::size(String128{}), valueNormalized >= 0.5 ? kBypassOnText : kBypassOffText);
-    else if (index == kProgramIndex)
-        copyName(string, factoryProgram(programOfNormalized(valueNormalized))->name);
-    else {
-        formatParameterValue(narrowToFloat(valueNormalized), text, kDisplayLimit);
-        copyToUtf16(string, std::size(String128{}), text);
-    }
+    const int row = hostParameterRow(id);
+    char text[std::size(String128{})];
+    if (!string || !writeHostParameterText(row, normalizedParamToPlain(id, valueNormalized), text, sizeof text))
+        return kInvalidArgument;
+    copyName(string, text);
     return kResultOk;
 }
 
 tresult MistvaleComponent::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) noexcept
 {
-    const int index = processorIndexOf(id);
+    const int row = hostParameterRow(id);
     char text[std::size(String128{})];
-    if (!string || !valueNormalized || index < 0 || !copyFromUtf16(string, std::size(text), text))
+    if (!string || !valueNormalized || row < 0 || !copyFromUtf16(string, std::size(text), text))
         return kInvalidArgument;
-    if (index == kBypassIndex) {
-        const bool on = std::strcmp(text, kBypassOnText) == 0;
-        if (!on && std::strcmp(text, kBypassOffText) != 0) return kResultFalse;
-        *valueNormalized = on ? 1.0 : 0.0;
-        return kResultOk;
-    }
-    if (index == kProgramIndex) {
-        const int chosen = factoryProgramIndex(text);
-        if (chosen < 0) return kResultFalse;
-        *valueNormalized = normalizedOfProgram(chosen);
-        return kResultOk;
-    }
-    float value = 0.0f;
-    if (!parseTypedValue(index, text, value)) return kResultFalse;
-    *valueNormalized = value;
+    double plain = 0.0;
+    if (!readHostParameterText(row, text, plain)) return kResultFalse;
+    *valueNormalized = plainParamToNormalized(id, plain);
     return kResultOk;
 }
 
@@ -459,50 +393,45 @@ tresult MistvaleComponent::getParamValueByString(ParamID id, TChar* string, Para
 // program change's plain value is the program's number.
 ParamValue MistvaleComponent::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) noexcept
 {
-    const int index = processorIndexOf(id);
-    if (index == kBypassIndex) return valueNormalized >= 0.5 ? 1.0 : 0.0;
-    if (index == kProgramIndex) return programOfNormalized(valueNormalized);
+    const int row = hostParameterRow(id);
+    if (row == kBypassIndex) return valueNormalized >= 0.5 ? 1.0 : 0.0;
+    if (row == kProgramIndex) return programOfNormalized(valueNormalized);
     return valueNormalized;
 }
 
 ParamValue MistvaleComponent::plainParamToNormalized(ParamID id, ParamValue plainValue) noexcept
 {
-    const int index = processorIndexOf(id);
-    if (index == kBypassIndex) return plainValue >= 0.5 ? 1.0 : 0.0;
-    if (index == kProgramIndex) {
-        if (!(plainValue > 0.0)) return 0.0;
-        return plainValue >= kProgramCount - 1 ? 1.0 : normalizedOfProgram(static_cast<int>(std::round(plainValue)));
-    }
+    const int row = hostParameterRow(id);
+    if (row == kBypassIndex) return plainValue >= 0.5 ? 1.0 : 0.0;
+    if (row == kProgramIndex) return normalizedOfProgram(programOfPlainValue(plainValue));
     return plainValue;
 }
 
 ParamValue MistvaleComponent::getParamNormalized(ParamID id) noexcept
 {
-    const int index = processorIndexOf(id);
-    if (index == kBypassIndex) return effect.bypass() ? 1.0 : 0.0;
-    if (index == kProgramIndex) return normalizedOfProgram(program.load(std::memory_order_relaxed));
-    return index >= 0 ? effect.parameter(index) : 0.0;
+    const int row = hostParameterRow(id);
+    if (row == kProgramIndex) return normalizedOfProgram(program.load(std::memory_order_relaxed));
+    return effect.value(row);
 }
 
 // Stored as the VST 2.4 setParameter stores a value: as a float, unclamped. A program change
 // loads its preset's values at once; the host reads them all again.
 tresult MistvaleComponent::setParamNormalized(ParamID id, ParamValue value) noexcept
 {
-    const int index = processorIndexOf(id);
-    if (index < 0) return kInvalidArgument;
-    if (index == kProgramIndex) {
+    const int row = hostParameterRow(id);
+    if (row < 0) return kInvalidArgument;
+    if (row == kProgramIndex) {
         loadProgram(programOfNormalized(value));
         if (handler) handler->restartComponent(kParamValuesChanged);
         return kResultOk;
     }
-    effect.apply(ParameterChange{0, index, value});
+    effect.apply(ParameterChange{0, row, value});
     return kResultOk;
 }
 
 void MistvaleComponent::loadProgram(int index) noexcept
 {
-    const FactoryPreset& preset = *factoryProgram(index);
-    for (int i = 0; i < kParameterCount; ++i) effect.setParameter(i, preset.values[static_cast<std::size_t>(i)]);
+    effect.core().setValues(factoryProgram(index)->values);
     program.store(index, std::memory_order_relaxed);
 }
 

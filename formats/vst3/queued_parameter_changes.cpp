@@ -1,6 +1,6 @@
 #include "formats/vst3/queued_parameter_changes.h"
 
-#include "formats/vst3/parameter_ids.h"
+#include "formats/common/host_parameters.h"
 #include "formats/vst3/program_list.h"
 
 namespace vst3 {
@@ -10,11 +10,11 @@ QueuedParameterChanges::QueuedParameterChanges(IParameterChanges* changes, std::
 {
     if (!changes) return;
     const int32 queues = changes->getParameterCount();
-    bool seen[kParameterCount + 2] = {};
-    for (int32 q = 0; q < queues && q < kMaxQueuesScanned && live < kParameterCount + 2; ++q) {
+    bool seen[kHostParameterCount] = {};
+    for (int32 q = 0; q < queues && q < kMaxQueuesScanned && live < kHostParameterCount; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
-        const int index = processorIndexOf(queue->getParameterId());
+        const int index = hostParameterRow(queue->getParameterId());
         if (index < 0 || seen[index]) continue;
         seen[index] = true;
         Cursor cursor{queue, index, queue->getPointCount(), 0, 0, 0.0};

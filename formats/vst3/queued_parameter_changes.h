@@ -6,6 +6,7 @@
 
 #include "formats/common/effect_processor.h"
 #include "formats/common/factory_programs.h"
+#include "formats/common/host_parameters.h"
 #include "formats/vst3/vst3_interfaces.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ private:
     static bool readAhead(Cursor& cursor) noexcept;
     bool nextPoint(ParameterChange& change) noexcept;
 
-    Cursor cursors[kParameterCount + 2];
+    Cursor cursors[kHostParameterCount];
     int live = 0;  // cursors with a point read ahead, in the host's order
     std::atomic<int>& program;
     const FactoryPreset* expanding = nullptr;  // the preset whose values are going on

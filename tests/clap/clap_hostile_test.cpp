@@ -241,26 +241,6 @@ TEST(ClapHostile, WhatOneCallReadsOfAnEventListIsBounded)
     }
 }
 
-// As the VST's setParameter takes a value: the float, unclamped; the engine holds what must be held.
-TEST(ClapHostile, ValuesOutOfRangeOrNotFiniteActAsTheVstsParameterValues)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    const Stereo<float> in = noise<float>(2000, 42);
-    for (double value : {nan, inf, -inf, -0.25, 1.75, 1e300, -1e-300}) {
-        for (clap_id id = 0; id < 5; ++id) {
-            SCOPED_TRACE(std::to_string(value) + " for id " + std::to_string(id));
-            ClapHost host;
-            mistvaleClap();
-            reseedRuntime(54);
-            auto clap = newClapInstance(host);
-            ASSERT_TRUE(clap->start(44100));
-            const std::vector<TimedChange> change = {{300, id, value}};
-            EXPECT_TRUE(sameBits(runClap(*clap, in, {512}, change),
-                                 runVst(54, 44100, kDefaultParameterValues, in, {512}, change)));
-        }
-    }
-}
-
 // Zero frames apply the changes and touch no buffer, whatever the pointers.
 TEST(ClapHostile, ZeroFramesOnlyApplyTheChanges)
 {
@@ -347,25 +327,4 @@ TEST(ClapHostile, ProcessingOutOfOrderIsRefused)
     ProcessRecord q;
     EXPECT_EQ(instance->process(q.call), CLAP_PROCESS_ERROR);  // after stop_processing
     EXPECT_TRUE(q.outputUntouched());
-}
-
-// The bypass is one switch: values between the ends count as on from 0.5, NaN as off.
-TEST(ClapHostile, BypassValuesOfAnyKindAreOneSwitch)
-{
-    for (double value : {0.5, 0.9, 7.0, std::numeric_limits<double>::infinity()}) {
-        Twins t(56);
-        ClapEventList a, b;
-        a.addParamValue(0, kBypass, value);
-        b.addParamValue(0, kBypass, 1.0);
-        t.a->params().flush(t.a->plugin(), a.list(), nullptr);
-        t.b->params().flush(t.b->plugin(), b.list(), nullptr);
-        EXPECT_TRUE(t.agree()) << value;
-    }
-    for (double value : {0.4999, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
-        Twins t(57);
-        ClapEventList a;
-        a.addParamValue(0, kBypass, value);
-        t.a->params().flush(t.a->plugin(), a.list(), nullptr);
-        EXPECT_TRUE(t.agree()) << value;
-    }
 }

@@ -4,6 +4,7 @@
 // byte of the chunk.
 #include "formats/common/state_chunk.h"
 #include "formats/common/tail_length.h"
+#include "product/settings.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>
@@ -205,7 +206,11 @@ TEST(ClapState, SavesTheVstChunkThenTheBypassThroughShortWrites)
         ASSERT_TRUE(instance->state().save(instance->plugin(), out.stream())) << chunk;
         EXPECT_EQ(out.bytes, joined(defaults, bypassRecord(0))) << chunk;
     }
-    const ParameterValues set = {0.25f, 0.7f, 0.125f, 1.0f, 0.0f};
+    const ParameterValues set = withValues({{ParameterId::replace, 0.25f},
+                                            {ParameterId::derez, 0.7f},
+                                            {ParameterId::filter, 0.125f},
+                                            {ParameterId::wider, 1.0f},
+                                            {ParameterId::dryWet, 0.0f}});
     flushValues(*instance, set);
     ClapEventList bypass;
     bypass.addParamValue(0, kBypass, 1.0);
@@ -353,7 +358,11 @@ TEST(ClapState, ASessionSavedWhileBypassedReopensBypassed)
 
 TEST(ClapState, PresetsMoveBetweenTheFormats)
 {
-    const ParameterValues set = {0.9f, 0.3f, 0.6f, 0.2f, 0.8f};
+    const ParameterValues set = withValues({{ParameterId::replace, 0.9f},
+                                            {ParameterId::derez, 0.3f},
+                                            {ParameterId::filter, 0.6f},
+                                            {ParameterId::wider, 0.2f},
+                                            {ParameterId::dryWet, 0.8f}});
     auto vst = newInstance();
     setAll(*vst, set);
     ClapHost host;
@@ -372,10 +381,13 @@ TEST(ClapLatencyAndTail, NoLatencyAndTheTailOfTheSettings)
     ASSERT_NE(latency, nullptr);
     EXPECT_EQ(latency->get(instance->plugin()), 0u);
 
-    const ParameterValues settings[] = {kDefaultParameterValues,
-                                        {0.1f, 1.0f, 1.0f, 0.0f, 1.0f},
-                                        {0.9f, 0.3f, 0.5f, 0.5f, 0.5f},
-                                        {1.0f, 1.0f, 1.0f, 0.0f, 1.0f}};
+    const ParameterValues settings[] = {kDefaultParameterValues, withValues({{ParameterId::replace, 0.1f}}),
+                                        withValues({{ParameterId::replace, 0.9f},
+                                                    {ParameterId::derez, 0.3f},
+                                                    {ParameterId::filter, 0.5f},
+                                                    {ParameterId::wider, 0.5f},
+                                                    {ParameterId::dryWet, 0.5f}}),
+                                        withValues({{ParameterId::replace, 1.0f}})};
     for (const ParameterValues& values : settings) {
         for (double rate : {44100.0, 96000.0}) {
             ClapHost h;

@@ -4,7 +4,7 @@
 // and the preset-load extension that loads one, sounding as the VST 2.4 plug-in given the
 // preset's values, and telling the host.
 #include "host/clap_preset_indexer.h"
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "host/clap_module.h"
 #include "host/hosted_effect.h"
 #include "host/vst3_module.h"
-#include "tests/golden_renders.h"
+#include "tests/dsp/golden_renders.h"
 #include "tests/release/pinned_noise_seeds.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // renders is held to the recorded hashes on every path, the float one with its dither included.
 #pragma once
 
-#include "tests/golden_renders.h"
+#include "tests/dsp/golden_renders.h"
 
 #include <string>
 

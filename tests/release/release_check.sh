@@ -343,7 +343,7 @@ deb_scanner_ardour_vst2 | deb_scanner_ardour_vst3 | deb_scanner_qtractor_clap)
         deb_scanner_qtractor_clap) set -- qtractor-clap "$scratch/unpacked/usr/lib/clap/mistvale.clap" ;;
     esac
     status=0
-    bash "$root/scripts/host_scanner.sh" "$@" || status=$?
+    bash "$root/tests/hosts/host_scanner.sh" "$@" || status=$?
     [ "$status" = 77 ] && exit 77
     [ "$status" = 0 ] || fail "the scanner did not find the package's plug-in"
     ;;

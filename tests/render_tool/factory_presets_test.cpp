@@ -2,7 +2,7 @@
 // their values render through our host; the built .fxp files as the plug-in saves them, loading
 // to the same sound; the LV2 bundle's presets seen by lv2info and, applied through lilv's state
 // functions, setting the preset's values on the plug-in's ports.
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "tests/render_tool/tool_harness.h"
 
 #include <cstdio>

@@ -1,6 +1,5 @@
 // Every heap allocation of this process, the plug-in's included, is counted (allocation_counter.h):
-// processing takes nothing on either path, with changes, flushes, bypass fades and calls longer
-// than announced; releasing the last reference gives everything back.
+// beside the suite over every format, what VST3 adds: a want of memory is told as its result code.
 #include "tests/support/allocation_counter.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
@@ -13,44 +12,6 @@ protected:
         if (!kCountsAllocations) GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
     }
 };
-
-TEST_F(Vst3Allocation, ProcessingAllocatesNothing)
-{
-    auto plugin = startedVst3Instance(48000.0, 1024);
-    BlockBuffers<float> floats(noise<float>(4096, 1));
-    BlockBuffers<double> doubles(noise<double>(4096, 2));
-    vst3host::ParameterChangeList changes;
-    for (int32 offset : {0, 100, 999}) {
-        changes.add(1, offset, 0.25 + offset / 2000.0);
-        changes.add(kBypassId, offset, offset == 100 ? 1.0 : 0.0);
-    }
-    changes.add(77, 5, 0.5);
-
-    const AllocationCount before = AllocationCount::now();
-    for (int32 frames : {4096, 1, 333, 0, 1024}) {
-        plugin->process(floats.inputs, floats.outputs, frames, &changes);
-        plugin->process(doubles.inputs, doubles.outputs, frames, &changes);
-        plugin->process(floats.outputs, floats.outputs, frames, &changes);  // in place
-        plugin->controller().setParamNormalized(kBypassId, frames % 2);
-        plugin->controller().setParamNormalized(0, 0.5);
-        plugin->processor().getTailSamples();
-    }
-    EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
-}
-
-TEST_F(Vst3Allocation, ReleasingTheInstanceGivesEverythingBack)
-{
-    mistvaleVst3();
-    const AllocationCount before = AllocationCount::now();
-    for (int round = 0; round < 3; ++round) {
-        auto plugin = startedVst3Instance(44100.0, 512 << round);
-        plugin->state();
-        runVst3(*plugin, noise<float>(2048, 3));
-        plugin->stop();
-        plugin->setup(96000.0, 64);
-    }
-    EXPECT_EQ(AllocationCount::now().live, before.live);
-}
 
 // With the heap exhausted, creation and set-up say so and leave nothing behind.
 TEST_F(Vst3Allocation, NoMemoryIsAResultCode)

@@ -216,35 +216,6 @@ TEST(Vst3Hostile, SetupRefusesWhatCannotBeProcessed)
     EXPECT_EQ(plugin->processor().setupProcessing(nullptr), kInvalidArgument);
 }
 
-// Odd rates a host may give are taken as the VST 2.4 effSetSampleRate takes them: the engine
-// holds what must be held, and the output stays bounded.
-TEST(Vst3Hostile, OddRatesAndHugeBlocksSoundAsTheVst2PluginDoes)
-{
-    const double kInf = std::numeric_limits<double>::infinity();
-    for (double rate : {1.0, 1234.5678, 1e7, 3e38, 1e-40}) {
-        SCOPED_TRACE(rate);
-        reseedRuntime(3);
-        auto plugin = newVst3Instance();
-        reseedRuntime(3);
-        auto vst2 = newInstance();
-        ASSERT_EQ(plugin->setup(rate, 512), kResultOk);
-        ASSERT_EQ(plugin->start(), kResultOk);
-        vst2->setSampleRate(std::fabs(rate) > 1e39 ? static_cast<float>(std::copysign(kInf, rate))
-                                                   : static_cast<float>(rate));
-        vst2->resume();
-        const Stereo<float> in = noise<float>(2000, 2);
-        EXPECT_TRUE(sameBits(runVst3(*plugin, in), run(*vst2, in)));
-    }
-    // One call of a million frames, announced as 512: processed in pieces.
-    reseedRuntime(4);
-    auto plugin = startedVst3Instance(48000.0, 512);
-    reseedRuntime(4);
-    auto vst2 = newInstance();
-    vst2->setSampleRate(48000.0f);
-    const Stereo<float> in = noise<float>(1 << 20, 5);
-    EXPECT_EQ(runVst3(*plugin, in, {1 << 20}), run(*vst2, in, {4096}));
-}
-
 // Queues that lie about their points, name unknown parameters, give offsets out of order or
 // outside the block and values no parameter should hold: the call still answers and the
 // instance still sounds.
@@ -326,50 +297,4 @@ TEST(Vst3Hostile, WhatOneCallReadsOfAQueueIsBounded)
     b.data.inputParameterChanges = &changes;
     EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
     for (const auto& q : queues) EXPECT_EQ(q->calls, 1);
-}
-
-// Out-of-range and non-finite normalized values, through the controller or in a queue, sound as
-// the VST 2.4 plug-in sounds given the same float by setParameter, and so does the recovery once
-// the value is back to its default. A double beyond the float range is the infinity it rounds to.
-TEST(Vst3Hostile, HostileValuesSoundAsTheVst2PluginGivenTheSameFloat)
-{
-    const double kInf = std::numeric_limits<double>::infinity();
-    const float kInfF = std::numeric_limits<float>::infinity();
-    const struct {
-        double given;
-        float vst2;
-    } values[] = {
-        {std::nan(""), std::nanf("")},
-        {kInf, kInfF},
-        {-kInf, -kInfF},
-        {1e300, kInfF},
-        {-1e39, -kInfF},
-        {1e30, 1e30f},
-        {-1.0, -1.0f},
-        {2.0, 2.0f},
-        {1000.0, 1000.0f},
-        {1e-320, 0.0f},
-        {-0.0, -0.0f},
-    };
-    const Stereo<float> in = noise<float>(4096, 21);
-    for (const auto& v : values) {
-        for (ParamID id = 0; id < 5; ++id) {
-            SCOPED_TRACE("parameter " + std::to_string(id) + " at " + std::to_string(v.given));
-            for (bool queued : {false, true}) {
-                reseedRuntime(9);
-                auto plugin = startedVst3Instance(44100.0, 1024);
-                reseedRuntime(9);
-                auto vst2 = newInstance();
-                const double defaultValue = kParameters[id].defaultValue;
-                std::vector<Automation> automation = {{0, id, v.given}, {2048, id, defaultValue}};
-                if (!queued) {
-                    plugin->controller().setParamNormalized(id, v.given);
-                    automation.erase(automation.begin());
-                }
-                vst2->setParameter(static_cast<VstInt32>(id), v.vst2);
-                EXPECT_TRUE(sameBits(runVst3(*plugin, in, {1024}, automation),
-                                     runVst2(*vst2, in, {1024}, {{2048, id, defaultValue}})));
-            }
-        }
-    }
 }

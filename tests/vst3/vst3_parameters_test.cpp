@@ -166,6 +166,12 @@ TEST(Vst3Parameters, TypedTextsBackToValues)
     EXPECT_EQ(parse(kBypassId, "Off", value), kResultOk);
     EXPECT_EQ(value, 0.0);
     EXPECT_EQ(parse(kBypassId, "on", value), kResultFalse);
+    // A number within the switch's range is one of its two ends, as a CLAP host reads it too.
+    EXPECT_EQ(parse(kBypassId, "1", value), kResultOk);
+    EXPECT_EQ(value, 1.0);
+    EXPECT_EQ(parse(kBypassId, "0.2", value), kResultOk);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(parse(kBypassId, "2", value), kResultFalse);
 
     // Refused: an unknown id, null pointers, a character outside ASCII, no terminator in 128.
     std::u16string accented = u"0.5\u00e9";

@@ -103,14 +103,3 @@ bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
     return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), a.frames() * sizeof(Sample)) == 0 &&
            std::memcmp(a.right.data(), b.right.data(), a.frames() * sizeof(Sample)) == 0;
 }
-
-// A sine of `frequency` Hz at `level`, the same on both channels.
-template <typename Sample>
-Stereo<Sample> sine(std::size_t frames, double rate, double frequency = 440.0, double level = 0.5)
-{
-    Stereo<Sample> s(frames);
-    const double step = 2.0 * 3.14159265358979323846 * frequency / rate;
-    for (std::size_t i = 0; i < frames; ++i)
-        s.left[i] = s.right[i] = static_cast<Sample>(level * std::sin(step * static_cast<double>(i)));
-    return s;
-}

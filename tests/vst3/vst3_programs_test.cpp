@@ -2,7 +2,7 @@
 // of the presets (IUnitInfo), and the program-change parameter whose steps are its programs.
 // Choosing one, through the controller or at a frame of a process call, sounds as the VST 2.4
 // plug-in given the preset's five values there; the program chosen comes back with the state.
-#include "presets/factory_presets.h"
+#include "product/factory_presets.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <gtest/gtest.h>

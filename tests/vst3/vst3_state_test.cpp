@@ -2,6 +2,7 @@
 // formats, then the bypass and the program chosen last, each a tagged record; read exactly,
 // through streams that move any number of bytes per call, and no further than what is ours; a
 // short stream refused with nothing changed. The controller's own state is empty.
+#include "product/settings.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <cstring>
@@ -86,7 +87,11 @@ TEST(Vst3State, TheDefaultsAreTheVst2ChunkThenTheBypassAndTheProgram)
 
 TEST(Vst3State, PresetsMoveBetweenTheFormatsBothWays)
 {
-    const ParameterValues p{0.8f, 0.25f, 0.6f, 0.3f, 0.9f};
+    const ParameterValues p = withValues({{ParameterId::replace, 0.8f},
+                                          {ParameterId::derez, 0.25f},
+                                          {ParameterId::filter, 0.6f},
+                                          {ParameterId::wider, 0.3f},
+                                          {ParameterId::dryWet, 0.9f}});
     auto vst2 = newInstance();
     setAll(*vst2, p);
     auto plugin = newVst3Instance();
