@@ -1,7 +1,7 @@
 // What the tool writes, and how: every container libsndfile writes, byte for byte the same on a
 // second run (their limits: container_limits_test.cpp); writing through symbolic links with the old mode;
 // the reason of a failed write; leftovers of killed runs; clipping, gain and normalization.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <algorithm>
 #include <cmath>

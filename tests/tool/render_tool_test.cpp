@@ -1,7 +1,7 @@
 // mistvale-render driven as a user drives it, as a child process, and its outputs compared sample
 // for sample with what the same settings give through our host directly. The child is a fresh
 // process, so its one instance takes the C runtime's first draws, as after srand(1).
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 #include "tools/analysis/decay_analysis.h"
 #include "tools/analysis/decay_plot.h"
 #include "tools/render/render_loop.h"

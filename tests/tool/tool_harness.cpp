@@ -1,4 +1,4 @@
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include "tools/render/render_loop.h"
 

@@ -1,7 +1,7 @@
 // Batches: several inputs into one folder, side by side, each through its own instance. The
 // bytes are those of single runs, whatever the number of jobs; a failing file is named and the
 // others go on.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // walked, manifests of files with settings of their own, shards, the report programs read, and
 // the analysis of a response the user has. Every output is compared with a single run of the
 // same file, byte for byte, or with our host's render.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include "dsp/parameters.h"
 
