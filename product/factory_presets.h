@@ -4,8 +4,8 @@
 // times in the README are measured from these values with mistvale-render --impulse.
 #pragma once
 
+#include "dsp/chosen_values.h"
 #include "dsp/parameters.h"
-#include "product/settings.h"
 
 #include <cctype>
 #include <cstring>

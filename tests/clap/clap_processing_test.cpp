@@ -1,7 +1,7 @@
 // What CLAP adds to the processing cases of the suite over every format, compared bit for bit
 // with the VST 2.4 plug-in on the same noise seeds: events out of order, the status and constant
 // mask of every call, the reset that clears the tail, and changes flushed while inactive.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>

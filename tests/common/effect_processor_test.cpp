@@ -2,8 +2,8 @@
 // each block, against itself under any block split, and its bypass, refusals and fresh start.
 #include "formats/common/effect_processor.h"
 
+#include "dsp/chosen_values.h"
 #include "formats/common/tail_length.h"
-#include "product/settings.h"
 #include "tests/common/processor_harness.h"
 #include "tests/support/plugin_under_test.h"
 

@@ -4,7 +4,7 @@
 // would get, and once the host is back to sane values it sounds again as an instance does:
 // finite, bounded, and quiet after the tail dies. A program of its own, kept out of the valgrind
 // runs (it renders many minutes of audio).
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/common/format_suite.h"
 #include "tests/support/output_bounds.h"
 

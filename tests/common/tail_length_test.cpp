@@ -2,8 +2,8 @@
 // and rates whose tails last at most a minute.
 #include "formats/common/tail_length.h"
 
+#include "dsp/chosen_values.h"
 #include "dsp/engine/input_guard.h"
-#include "product/settings.h"
 #include "tests/support/engine_harness.h"
 
 #include <algorithm>

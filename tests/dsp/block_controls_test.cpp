@@ -1,6 +1,6 @@
 #include "dsp/engine/block_controls.h"
 
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -3,7 +3,7 @@
 // fixed noise seeds, so the hashes are the same on every platform we build.
 #pragma once
 
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/support/engine_harness.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // What LV2 adds to the suite over every format, through the built binary's entry point: its one
 // descriptor, the fresh start of an activation after a deactivation, and ports left unconnected.
+#include "dsp/chosen_values.h"
 #include "dsp/engine/noise.h"
-#include "product/settings.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 #include "tests/support/plugin_under_test.h"
 

@@ -3,7 +3,7 @@
 // with the values of its start, an engine that no host request resets, the two draws of the C
 // runtime's generator at construction and no other, the chunk block that stays the effect's
 // until the next getChunk, and a rate of zero taken as given.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/plugin_under_test.h"
 #include "tests/support/text_answer.h"

@@ -2,7 +2,7 @@
 // formats, then the bypass and the program chosen last, each a tagged record; read exactly,
 // through streams that move any number of bytes per call, and no further than what is ours; a
 // short stream refused with nothing changed. The controller's own state is empty.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <cstring>
