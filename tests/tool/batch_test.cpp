@@ -68,7 +68,11 @@ TEST(Batch, GivesTheBytesOfSingleRunsWhateverTheJobs)
     const Audio out = readAudio(dir / "jobs4/clip2.wav");
     Audio stereo = clip;
     stereo.right = clip.left;
-    expectSameSamples(out, hostRender(stereo, out.frames(), with({{0, 0.2f}, {2, 0.5f}, {3, 0.25f}, {4, 0.35f}})));
+    expectSameSamples(out, hostRender(stereo, out.frames(),
+                                      with({{ParameterId::replace, 0.2f},
+                                            {ParameterId::filter, 0.5f},
+                                            {ParameterId::wider, 0.25f},
+                                            {ParameterId::dryWet, 0.35f}})));
 }
 
 TEST(Batch, AFailingFileIsNamedAndTheOthersAreRendered)

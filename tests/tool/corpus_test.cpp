@@ -76,7 +76,7 @@ TEST_P(MonoOutput, IsTheMeanOfTheTwoOutputs)
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio out = readAudio(dir / c.output);
     EXPECT_EQ(out.channels, 1);
-    const Audio host = hostRender(in, out.frames(), with({{3, 0.3f}}));
+    const Audio host = hostRender(in, out.frames(), with({{ParameterId::wider, 0.3f}}));
     ASSERT_EQ(out.frames(), 4410u + 8820u);
     // Within half a step of the mean (exactly the mean in doubles): rounded to the nearest step.
     std::size_t differ = 0;

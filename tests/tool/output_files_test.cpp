@@ -266,7 +266,7 @@ protected:
     {
         in = testInput(22050, 44100, 2, 0.0, 0.9);
         writeFloatFile(dir / "loud.wav", in);
-        loud = hostRender(in, 22050 + 13230, with({{0, 0.0f}}));
+        loud = hostRender(in, 22050 + 13230, with({{ParameterId::replace, 0.0f}}));
     }
     ToolRun render(std::vector<std::string> extra, const std::string& output)
     {

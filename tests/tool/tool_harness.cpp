@@ -261,10 +261,10 @@ Audio testInput(std::size_t frames, int rate, int channels, double quantum, doub
     return a;
 }
 
-Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath, int block)
+Settings with(std::initializer_list<ChosenValue> values, bool doublePath, int block)
 {
     Settings s;
-    for (auto [i, v] : values) s.values[static_cast<std::size_t>(i)] = v;
+    s.values = withValues(values);
     s.doublePath = doublePath;
     s.block = block;
     return s;

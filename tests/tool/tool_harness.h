@@ -4,6 +4,7 @@
 // host directly, to compare with the tool's sample for sample.
 #pragma once
 
+#include "dsp/chosen_values.h"
 #include "dsp/parameters.h"
 #include "tests/support/audio_file.h"
 #include "tests/support/plugin_under_test.h"
@@ -101,7 +102,8 @@ struct Settings {
     int block = 512;
 };
 
-Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath = false, int block = 512);
+// The defaults with the values chosen by id (withValues).
+Settings with(std::initializer_list<ChosenValue> values, bool doublePath = false, int block = 512);
 
 // The input's frames, then silence up to `frames`, through a new instance seeded as the tool's.
 Audio hostRender(const Audio& in, std::size_t frames, const Settings& s);
