@@ -2,10 +2,9 @@
 
 #include "formats/common/tail_length.h"
 
-InstanceCore::InstanceCore(EnginePath path)
+InstanceCore::InstanceCore(EnginePath path) : engine(path)
 {
     for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
-    engine.initialise(path);
 }
 
 void InstanceCore::setParameter(int index, float value)

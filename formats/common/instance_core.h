@@ -5,8 +5,7 @@
 // a block and a host bypass. Everything here is real-time safe: no allocation, no lock, no throw.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
+#include "dsp/engine/reverb_engine.h"
 #include "dsp/parameters.h"
 #include "formats/common/state_chunk.h"
 
@@ -48,7 +47,7 @@ public:
     template <typename Sample>
     void process(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames, float blockRate)
     {
-        runReverbBlock<Sample>(engine, values(), blockRate, inputs, outputs, frames);
+        engine.process(values(), blockRate, inputs, outputs, frames);
     }
 
     // Not while processing: a fresh start for a host that asks for one in so many words (the tail
@@ -71,5 +70,5 @@ private:
 
     Value parameters[kParameterCount];
     Value sampleRate{44100.0f};
-    EngineState engine;
+    ReverbEngine engine;
 };

@@ -6,7 +6,7 @@
 // program name) is here.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
+#include "dsp/engine/engine_path.h"
 #include "formats/common/instance_core.h"
 #include "formats/common/state_chunk.h"
 #include "formats/vst2/audio_effect_x.h"
