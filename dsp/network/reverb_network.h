@@ -122,9 +122,9 @@ inline double* pairAt(char* cells, std::uint32_t offset)
 // values.
 template <const Traversal& traversal, std::size_t pairOffset>
 inline simd::Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
-                           Quad<simd::Pair>& values)
+                           StageValues<simd::Pair>& values)
 {
-    Quad<simd::Pair> read{};
+    StageValues<simd::Pair> read{};
     // Unrolled whatever the optimisation level, so that every line's place is a constant.
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
@@ -160,7 +160,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
     const simd::Pair eighth = simd::splat(0.125);
 
     // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
-    Quad<simd::Pair> row;
+    StageValues<simd::Pair> row;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         row[k] = _mm_unpackhi_pd(simd::load(n.columnFeedback[k]), simd::load(n.rowFeedback[k])) * gain + inputAccum;
@@ -170,7 +170,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
     reloadOffsets();
-    Quad<simd::Pair> column;
+    StageValues<simd::Pair> column;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         column[k] = _mm_unpacklo_pd(simd::load(n.columnFeedback[k]), row[k]) * gain + inputAccum;

@@ -9,16 +9,16 @@
 TEST(MixStage, EachValueMinusTheOtherThree)
 {
     const struct {
-        Quad<double> in, out;
+        StageValues<double> in, out;
     } cases[] = {{{1, 0, 0, 0}, {1, -1, -1, -1}},
                  {{1, 1, 1, 1}, {-2, -2, -2, -2}},
                  {{1, -1, 1, -1}, {2, -2, 2, -2}},
                  {{0.5, 0.25, -2, 8}, {0.5 - 6.25, 0.25 - 6.5, -2 - 8.75, 8 - (-1.25)}}};
     for (const auto& c : cases) EXPECT_EQ(mixStage(c.in), c.out);
     // The grouping is part of the result: (b + c) + d, not b + (c + d).
-    EXPECT_EQ(mixStage(Quad<double>{0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
-    EXPECT_EQ(mixStage(Quad<double>{1e16, 1.0, 0.0, 1.0})[2], -((1e16 + 1.0) + 1.0));
-    EXPECT_EQ(stageSum(Quad<double>{1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
+    EXPECT_EQ(mixStage(StageValues<double>{0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(mixStage(StageValues<double>{1e16, 1.0, 0.0, 1.0})[2], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(stageSum(StageValues<double>{1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
 }
 
 TEST(GridCursors, AdvanceWrapsAtTheLineLength)
