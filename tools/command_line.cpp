@@ -127,7 +127,7 @@ long wholeWithin(const std::string& option, const std::string& text, long low, l
     return static_cast<long>(value);
 }
 
-std::string optionName(const ParameterInfo& p)
+std::string optionName(const Parameter& p)
 {
     std::string name = "--";
     for (const char* c = p.symbol; *c; ++c) name += *c == '_' ? '-' : *c;

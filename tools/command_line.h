@@ -52,7 +52,7 @@ int parseCommandLine(int argc, char** argv, Settings& s);
 void checkCombination(const Settings& s);
 
 // The option of a parameter: its symbol with dashes ("--dry-wet").
-std::string optionName(const ParameterInfo& p);
+std::string optionName(const Parameter& p);
 
 // `text` as a number (within `low` to `high`; a whole one), for `option`'s messages.
 double number(const std::string& option, const std::string& text);

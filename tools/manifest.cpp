@@ -69,7 +69,7 @@ std::string Manifest::where(const ManifestLine& line) const
 std::vector<std::string> manifestColumns()
 {
     std::vector<std::string> names = {"input", "output", "preset", "gain"};
-    for (const ParameterInfo& p : kParameters) names.emplace_back(p.symbol);
+    for (const Parameter& p : kParameters) names.emplace_back(p.symbol);
     return names;
 }
 

@@ -41,7 +41,7 @@ constexpr int kHostParameterCount = kProgramIndex + 1;
 constexpr std::array<HostParameter, kHostParameterCount> hostParameterList()
 {
     std::array<HostParameter, kHostParameterCount> rows{};
-    for (const ParameterInfo& p : kParameters) {
+    for (const Parameter& p : kParameters) {
         const auto row = static_cast<std::size_t>(indexOf(p.id));
         rows[row] = {
             static_cast<std::uint32_t>(row), HostControl::value, p.name, 0, p.minimum, p.maximum, p.defaultValue};

@@ -4,7 +4,7 @@
 
 InstanceCore::InstanceCore(EnginePath path) : engine(path)
 {
-    for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
+    for (const Parameter& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
 }
 
 void InstanceCore::setParameter(int index, float value)

@@ -8,7 +8,7 @@ bool parseTypedValue(int index, const char* text, float& value)
     if (index < 0 || index >= kParameterCount) return false;
     float parsed;
     if (!parseParameterValue(text, parsed)) return false;
-    const ParameterInfo& p = kParameters[index];
+    const Parameter& p = kParameters[index];
     if (!(parsed >= p.minimum && parsed <= p.maximum)) return false;
     value = parsed;
     return true;

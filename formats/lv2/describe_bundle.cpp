@@ -183,7 +183,7 @@ std::string pluginDescription()
             << "\t\tlv2:designation " << (port.isLeft ? "pg:left" : "pg:right") << "\n"
             << "\t]";
     }
-    for (const ParameterInfo& parameter : kParameters) {
+    for (const Parameter& parameter : kParameters) {
         out << " , [\n"
             << "\t\ta lv2:ControlPort , lv2:InputPort ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"

@@ -135,7 +135,7 @@ std::string describe(const Settings& settings)
 {
     const ParameterValues p = valuesOf(settings);
     std::string text;
-    for (const ParameterInfo& info : kParameters) {
+    for (const Parameter& info : kParameters) {
         char one[64];
         std::snprintf(one, sizeof one, "%s%s %g", text.empty() ? "" : ", ", info.name, p[info.id]);
         text += one;
