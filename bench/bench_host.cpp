@@ -6,6 +6,12 @@
 #include <deque>
 #include <type_traits>
 
+namespace mistvale::bench {
+
+using namespace formats::vst2;
+using namespace host;
+using namespace tests;
+
 namespace {
 
 struct SlotRecord {
@@ -242,3 +248,5 @@ double BenchBuffers<Sample>::outputRms() const
 
 template class BenchBuffers<float>;
 template class BenchBuffers<double>;
+
+}  // namespace mistvale::bench

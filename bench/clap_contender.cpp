@@ -6,6 +6,12 @@
 #include <cmath>
 #include <type_traits>
 
+namespace mistvale::bench {
+
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 template <typename Sample>
 class ClapContenders::Block {
 public:
@@ -61,3 +67,5 @@ void ClapContenders::addTo(std::vector<Contender>& contenders)
     contenders.push_back(
         {"clap-double", "Mistvale CLAP, double", [d] { d->process(); }, [d] { return d->outputRms(); }, {}});
 }
+
+}  // namespace mistvale::bench

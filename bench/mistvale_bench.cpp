@@ -64,6 +64,14 @@
 #define MISTVALE_CLAP_PATH "mistvale.clap"
 #endif
 
+namespace mistvale::bench {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 constexpr VstInt32 kDerezIndex = indexOf(ParameterId::derez);
@@ -555,7 +563,7 @@ private:
     void addPlateAndGroups();
     void addBaselines();
     RunShape shape() const;
-    const Contender& contender(const std::string& id) const { return ::contender(contenders, id); }
+    const Contender& contender(const std::string& id) const { return bench::contender(contenders, id); }
     BenchPlugin& variantPlugin(const std::string& id) const;
 
     void printTimes() const;
@@ -1068,8 +1076,17 @@ int Bench::timeAll()
 
 }  // namespace
 
+}  // namespace mistvale::bench
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::bench;
+    using namespace mistvale::dsp;
+    using namespace mistvale::formats::clap;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::formats::vst3;
+    using namespace mistvale::host;
     const Options options = parseOptions(argc, argv);
     Bench bench(options);
     bench.openContenders();

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+namespace mistvale {
+
 // A parameter's row in the table, which is also its index for every host.
 enum class ParameterId : int { replace, derez, filter, wider, dryWet };
 
@@ -80,3 +82,5 @@ constexpr bool everyRangeIsTheUnit()
     return true;
 }
 static_assert(everyRangeIsTheUnit(), "clampToUnit holds to [0, 1], the range of every parameter");
+
+}  // namespace mistvale

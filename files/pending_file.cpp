@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace mistvale::files {
+
 namespace {
 
 // The pending temporary files. An interrupt takes the lock for good before it removes them, so
@@ -206,3 +208,5 @@ void removePendingFilesForGood()
     pendingLock.lock();  // for good: nothing is added or renamed from here on
     for (const std::string& path : pendingPaths) unlink(path.c_str());
 }
+
+}  // namespace mistvale::files

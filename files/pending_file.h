@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::files {
+
 class PendingFile {
 public:
     // Null, with the reason in `error`, if no file can be made beside the target, or the target
@@ -56,3 +58,5 @@ bool replaceFile(const std::string& path, const void* data, std::size_t size, st
 // For an interrupt that ends the process: from now on no file is added or renamed, and every
 // pending one is removed.
 void removePendingFilesForGood();
+
+}  // namespace mistvale::files

@@ -5,6 +5,13 @@
 #include "fuzz/fuzz_host.h"
 #include "tests/support/seeded_random.h"
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace tests;
+
 namespace {
 
 float heldToUnit(float value)
@@ -22,8 +29,16 @@ std::vector<float> parameters(FuzzedInstance& instance)
 
 }  // namespace
 
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::dsp;
+    using namespace mistvale::formats;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
     const VstInt32 index = data.ConsumeBool() ? 0 : data.ConsumeIntegral<VstInt32>();

@@ -18,6 +18,12 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::fuzz {
+
+using namespace formats::clap;
+using namespace host;
+using namespace tests;
+
 extern "C" const clap_plugin_entry clap_entry;
 
 namespace {
@@ -355,8 +361,15 @@ private:
 
 }  // namespace
 
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::formats::clap;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::host;
+    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     clap_entry.init("mistvale.clap");
     {

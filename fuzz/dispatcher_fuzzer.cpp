@@ -5,6 +5,12 @@
 
 #include <string>
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace tests;
+
 namespace {
 
 // The promised size of the text answer of `opcode`, or 0 if it answers no text.
@@ -96,8 +102,15 @@ void dispatchOnce(FuzzedInstance& instance, FuzzedDataProvider& data)
 
 }  // namespace
 
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::dsp;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
     while (data.remaining_bytes() > 0) {

@@ -28,6 +28,11 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::fuzz {
+
+using namespace formats::lv2;
+using namespace tests;
+
 namespace {
 
 const LV2_Descriptor& descriptor()
@@ -313,14 +318,24 @@ void TwinInstances::run(FuzzedDataProvider& data)
 
 }  // namespace
 
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    using namespace mistvale;
+    using namespace mistvale::formats::lv2;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
     FUZZ_CHECK(__sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::formats::lv2;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     const unsigned seed = data.ConsumeIntegral<unsigned>();
     double rate = fuzzedRate(data);

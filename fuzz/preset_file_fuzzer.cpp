@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::fuzz {
+
+using namespace tests;
+using namespace tools;
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 56;  // up to and including the program name
@@ -80,8 +85,14 @@ void checkPreset(const std::vector<unsigned char>& file, const Preset& preset)
 
 }  // namespace
 
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
+    using namespace mistvale::tools;
     // The file in a block of exactly its size, so that any read beyond it is caught.
     const std::vector<unsigned char> file(bytes, bytes + size);
     Preset preset;

@@ -6,8 +6,21 @@
 // last byte says.
 #include "fuzz/fuzz_host.h"
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace tests;
+
+}  // namespace mistvale::fuzz
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
+    using namespace mistvale;
+    using namespace mistvale::dsp;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::fuzz;
+    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     constexpr EnginePath kPaths[] = {EnginePath::sse2, EnginePath::avx, EnginePath::avx512};
     FuzzedInstance instance(kPaths[data.ConsumeIntegralInRange(0, 2)]);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+
 namespace {
 
 void CLAP_ABI countRequest(const clap_host* host);
@@ -130,3 +134,5 @@ const clap_output_events* ClapHost::discardingOutputEvents()
 {
     return &kDiscardingOutputEvents;
 }
+
+}  // namespace mistvale::host

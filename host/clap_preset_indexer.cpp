@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+
 namespace {
 
 std::string textOf(const char* text)
@@ -144,3 +148,5 @@ std::vector<CrawledProvider> PresetIndexer::crawl(const clap_preset_discovery_fa
     }
     return crawled;
 }
+
+}  // namespace mistvale::host

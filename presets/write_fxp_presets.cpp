@@ -16,6 +16,11 @@
 
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::files;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::host;
+    using namespace mistvale::tools;
     if (argc != 3) {
         std::fprintf(stderr, "usage: mistvale-write-presets FOLDER PLUGIN_FILE\n");
         return 2;

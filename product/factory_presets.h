@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace mistvale {
+
 struct FactoryPreset {
     const char* name;  // one word: a file name, a command-line value and a host's menu entry alike
     const char* description;
@@ -84,3 +86,5 @@ inline const FactoryPreset* factoryPreset(const std::string& name)
     }
     return nullptr;
 }
+
+}  // namespace mistvale

@@ -14,6 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 // The help's last part. help2man writes the man page from the help: "Examples:" becomes its
@@ -289,3 +295,5 @@ void checkCombination(const Settings& s)
         usageError(s.files.empty() ? "nothing to do: give INPUT OUTPUT, or see --help"
                                    : "give both INPUT and OUTPUT (or --signal KIND OUTPUT, or --impulse OUTPUT)");
 }
+
+}  // namespace mistvale::tools

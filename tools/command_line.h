@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct Settings {
     std::optional<std::string> plugin;
     bool info = false;
@@ -58,3 +60,5 @@ std::string optionName(const Parameter& p);
 double number(const std::string& option, const std::string& text);
 double numberWithin(const std::string& option, const std::string& text, double low, double high);
 long wholeWithin(const std::string& option, const std::string& text, long low, long high);
+
+}  // namespace mistvale::tools

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace mistvale::tools {
+
 constexpr int kFailedStatus = 1;
 constexpr int kUsageStatus = 2;
 
@@ -27,3 +29,5 @@ public:
 {
     throw Failure(message, kUsageStatus);
 }
+
+}  // namespace mistvale::tools

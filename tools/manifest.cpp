@@ -15,6 +15,10 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace mistvale::tools {
+
+using namespace files;
+
 namespace {
 
 // What libcsv hands back: the fields of the record being read, each record as it ends.
@@ -165,3 +169,5 @@ LineSettings lineSettings(const Manifest& m, const ManifestLine& line)
         settings.gainDb = numberWithin(m.where(line) + ": gain", *gain, -100.0, 100.0);
     return settings;
 }
+
+}  // namespace mistvale::tools

@@ -48,6 +48,12 @@
 #include <unistd.h>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 struct LoadedPlugin {
@@ -501,8 +507,15 @@ int run(int argc, char** argv)
 
 }  // namespace
 
+}  // namespace mistvale::tools
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::files;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::host;
+    using namespace mistvale::tools;
     // A closed pipe on the standard output is a failed write with its reason, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     useScalarResampling();

@@ -11,6 +11,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 bool exists(const std::string& path)
@@ -134,3 +140,5 @@ void listPresets()
         std::printf("\n");
     }
 }
+
+}  // namespace mistvale::tools

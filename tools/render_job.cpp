@@ -18,6 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 std::mutex instanceLock;
@@ -343,3 +349,5 @@ RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& runPlan
     }
     return outcome;
 }
+
+}  // namespace mistvale::tools

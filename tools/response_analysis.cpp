@@ -5,6 +5,12 @@
 
 #include <cstdio>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 void analyzeResponse(const std::string& input, const std::optional<OutputPlace>& plot, PlotFormat format,
                      RunReport* report)
 {
@@ -44,3 +50,5 @@ void analyzeResponse(const std::string& input, const std::optional<OutputPlace>&
         std::fflush(stdout);
     }
 }
+
+}  // namespace mistvale::tools

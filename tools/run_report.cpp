@@ -14,6 +14,12 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -163,3 +169,5 @@ Json analysisObject(const std::string& input, double rate, int channels, std::ui
     o["decay"] = decayJson(decay);
     return o;
 }
+
+}  // namespace mistvale::tools

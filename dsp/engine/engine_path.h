@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 enum class EnginePath : std::uint32_t { sse2, avx, avx512 };
 
 // The widest path the processor and its operating system run: AVX-512, else AVX, else SSE2.
@@ -11,3 +13,5 @@ EnginePath fastestPath();
 
 // The widest path the processor runs that is no wider than the one wanted.
 EnginePath runnablePath(EnginePath wanted);
+
+}  // namespace mistvale::dsp

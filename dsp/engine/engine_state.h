@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace mistvale::dsp {
+
 struct EngineState {
     ReverbNetwork network;
     double history[3][2];        // network-rate points, newest first
@@ -46,3 +48,5 @@ struct EngineState {
 };
 
 static_assert(std::is_trivially_copyable_v<EngineState>, "the engine state is plain values only");
+
+}  // namespace mistvale::dsp

@@ -9,9 +9,13 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 template <typename Sample>
 inline void runReverbBlock(EngineState& state, const ParameterValues& values, float sampleRate,
                            const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
     runSampleLoop<Sample>(state, deriveBlockControls(values, sampleRate), inputs, outputs, frames);
 }
+
+}  // namespace mistvale::dsp

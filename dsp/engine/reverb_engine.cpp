@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace mistvale::dsp {
+
 static_assert(sizeof(EngineState) == ReverbEngine::kStateSize, "ReverbEngine::kStateSize is the engine state's size");
 static_assert(alignof(EngineState) <= ReverbEngine::kStateAlignment, "ReverbEngine's storage aligns the state");
 
@@ -49,3 +51,5 @@ EnginePath ReverbEngine::path() const
 {
     return engineIn(state).path();
 }
+
+}  // namespace mistvale::dsp

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 class ReverbEngine {
 public:
     // The state's size and alignment on every target (reverb_engine.cpp checks them).
@@ -38,3 +40,5 @@ public:
 private:
     alignas(kStateAlignment) unsigned char state[kStateSize];
 };
+
+}  // namespace mistvale::dsp

@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace mistvale::dsp {
+
 // The four values of one stage, one per line.
 template <typename Value>
 using StageValues = std::array<Value, 4>;
@@ -25,3 +27,5 @@ inline Value stageSum(const StageValues<Value>& v)
 {
     return ((v[0] + v[1]) + v[2]) + v[3];
 }
+
+}  // namespace mistvale::dsp

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mistvale::dsp {
+
 // How the cells lie: interleaved (delay_grid.h), one 32-byte cell per position holding all four
 // grids, for the SSE2 path; guarded (guarded_layout.h) for the AVX path, which takes two steps
 // per access and would wrap half of them in the interleaved form.
@@ -72,7 +74,7 @@ struct NetworkOutputs {
     simd::Pair column;
 };
 
-namespace detail {
+namespace network_detail {
 
 using StageLines = std::array<Line::Letter, 4>;
 using Traversal = std::array<StageLines, 4>;
@@ -146,13 +148,13 @@ inline void reloadOffsets()
     asm volatile("" ::: "memory");
 }
 
-}  // namespace detail
+}  // namespace network_detail
 
 // One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
 // grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
 inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, double feedbackGain)
 {
-    using namespace detail;
+    using namespace network_detail;
     std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
     reloadOffsets();
@@ -181,3 +183,5 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
 
     return {eighth * rowSum, eighth * columnSum};
 }
+
+}  // namespace mistvale::dsp

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 enum class HostControl {
     value,    // a parameter of the table
     bypass,   // the host's bypass switch: off or on
@@ -76,3 +78,5 @@ bool writeHostParameterText(int row, double plain, char* text, std::size_t size)
 // the range only), the bypass "On", "Off" or a number from 0 to 1 (on from 0.5), a program its
 // exact name. False, leaving `plain` alone, for anything else.
 bool readHostParameterText(int row, const char* text, double& plain);
+
+}  // namespace mistvale::formats

@@ -2,7 +2,9 @@
 
 #include "formats/common/tail_length.h"
 
-InstanceCore::InstanceCore(EnginePath path) : engine(path)
+namespace mistvale::formats {
+
+InstanceCore::InstanceCore(dsp::EnginePath path) : engine(path)
 {
     for (const Parameter& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
 }
@@ -41,3 +43,5 @@ std::uint64_t InstanceCore::tailFrames() const
 {
     return tailLengthFrames(values(), rate());
 }
+
+}  // namespace mistvale::formats

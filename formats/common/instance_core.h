@@ -13,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 class InstanceCore {
 public:
     // The parameters at their defaults, 44100 Hz, and the engine initialised, on `path` where the
     // processor runs it: the last step draws the two noise seeds from the C runtime's generator,
     // left then right, the only draws an instance ever makes.
-    explicit InstanceCore(EnginePath path = fastestPath());
+    explicit InstanceCore(dsp::EnginePath path = dsp::fastestPath());
 
     InstanceCore(const InstanceCore&) = delete;
     InstanceCore& operator=(const InstanceCore&) = delete;
@@ -70,5 +72,7 @@ private:
 
     Value parameters[kParameterCount];
     Value sampleRate{44100.0f};
-    ReverbEngine engine;
+    dsp::ReverbEngine engine;
 };
+
+}  // namespace mistvale::formats

@@ -3,6 +3,8 @@
 #include "dsp/parameters.h"
 #include "formats/common/parameter_text.h"
 
+namespace mistvale::formats {
+
 bool parseTypedValue(int index, const char* text, float& value)
 {
     if (index < 0 || index >= kParameterCount) return false;
@@ -13,3 +15,5 @@ bool parseTypedValue(int index, const char* text, float& value)
     value = parsed;
     return true;
 }
+
+}  // namespace mistvale::formats

@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+namespace mistvale::formats::lv2 {
+
 namespace {
 
 // A Turtle string literal; the table's texts are plain printable ASCII, anything else is refused.
@@ -202,8 +204,13 @@ std::string pluginDescription()
 
 }  // namespace
 
+}  // namespace mistvale::formats::lv2
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::files;
+    using namespace mistvale::formats::lv2;
     if (argc != 3 || !*argv[2]) {
         std::fprintf(stderr, "usage: mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME\n");
         return 2;

@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 const clap_plugin_factory& factory()
@@ -196,3 +203,5 @@ TEST(ClapThreads, EachCallIsRefusedOnAThreadItMayNotComeOn)
     EXPECT_EQ(instance->process<float>(io, io, 16), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(out.calls, 0);
 }
+
+}  // namespace mistvale::tests

@@ -9,6 +9,13 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr clap_id kBypass = 100;
@@ -328,3 +335,5 @@ TEST(ClapHostile, ProcessingOutOfOrderIsRefused)
     EXPECT_EQ(instance->process(q.call), CLAP_PROCESS_ERROR);  // after stop_processing
     EXPECT_TRUE(q.outputUntouched());
 }
+
+}  // namespace mistvale::tests

@@ -15,6 +15,14 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr clap_id kBypass = 100;
@@ -429,3 +437,5 @@ TEST(ClapLatencyAndTail, TheHostHearsOfATailThatChangesWithTheSettings)
     }
     EXPECT_GE(told, 3);  // Replace 0.9, 1 and 0.2 change it
 }
+
+}  // namespace mistvale::tests

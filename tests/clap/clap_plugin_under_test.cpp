@@ -8,6 +8,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 const ClapModule& mistvaleClap()
 {
     return builtPlugin<ClapModule>("MISTVALE_CLAP", MISTVALE_CLAP_PATH);
@@ -109,3 +116,5 @@ template Stereo<double> runVst(unsigned, float, const ParameterValues&, const St
                                const std::vector<TimedChange>&);
 template bool sameBits(const Stereo<float>&, const Stereo<float>&);
 template bool sameBits(const Stereo<double>&, const Stereo<double>&);
+
+}  // namespace mistvale::tests

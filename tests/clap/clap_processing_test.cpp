@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 template <typename Sample>
@@ -132,3 +139,5 @@ TEST(ClapProcessingCalls, FlushOutsideProcessingAppliesChanges)
     for (clap_id id = 0; id < 5; ++id) changes.push_back({1000, id, p[id]});
     EXPECT_TRUE(sameBits(out, runVst(40, 44100, kDefaultParameterValues, in, {512}, changes)));
 }
+
+}  // namespace mistvale::tests

@@ -6,6 +6,14 @@
 #include "tests/clap/clap_plugin_under_test.h"
 #include "tests/common/format_under_test.h"
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr clap_id kBypassId = 100;
@@ -169,3 +177,5 @@ const FormatUnderTest& formatUnderTest()
     static const ClapFormat format;
     return format;
 }
+
+}  // namespace mistvale::tests

@@ -13,6 +13,13 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 template <typename Sample>
@@ -500,3 +507,5 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
     processor->restart();
     EXPECT_TRUE(sameBits(runBlocks(*processor, in, {{8000, {}}}), in));
 }
+
+}  // namespace mistvale::tests

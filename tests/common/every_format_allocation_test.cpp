@@ -6,6 +6,13 @@
 #include "tests/common/format_suite.h"
 #include "tests/support/allocation_counter.h"
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 class Allocation : public FormatCase {
 protected:
     void SetUp() override
@@ -119,3 +126,5 @@ TEST_P(Allocation, AStartWithoutMemoryIsRefusedOrNeedsNone)
     }
     runThrough(*plugin, offers(), noise<float>(512, 5));  // every call taken
 }
+
+}  // namespace mistvale::tests

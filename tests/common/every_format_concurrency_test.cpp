@@ -13,6 +13,13 @@
 #include <cstring>
 #include <thread>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 class Concurrency : public FormatCase {};
 MISTVALE_FOR_EVERY_FORMAT(Concurrency, &FormatOffers::hostThread);
 
@@ -120,3 +127,5 @@ TEST_P(Concurrency, HostThreadAgainstAudioThread)
     EXPECT_EQ(badTexts, 0);
     EXPECT_EQ(badStates, 0);
 }
+
+}  // namespace mistvale::tests

@@ -13,6 +13,13 @@
 #include <cstdio>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 class HostileCalls : public FormatCase {};
 class HostileDoubles : public FormatCase {};
 MISTVALE_FOR_EVERY_FORMAT(HostileCalls, nullptr);
@@ -275,3 +282,5 @@ TEST_P(HostileCalls, NonFiniteInputDoesNotPoisonTheReverb)
         for (Sample v : outA.left) ASSERT_TRUE(std::isfinite(v));
     });
 }
+
+}  // namespace mistvale::tests

@@ -12,6 +12,13 @@
 #include <functional>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 class Processing : public FormatCase {};
 class BothPaths : public FormatCase {};
 class ChangesWithinACall : public FormatCase {};
@@ -440,3 +447,5 @@ TEST_P(Tail, TheTailAHostIsToldCoversTheMeasuredResponse)
         EXPECT_LE(told, 1.5 * static_cast<double>(measured)) << "Replace " << values[replace];
     }
 }
+
+}  // namespace mistvale::tests

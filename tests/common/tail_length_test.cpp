@@ -12,6 +12,11 @@
 #include <limits>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+
 namespace {
 
 constexpr double kDecay = 1.5848931924611134e-05;  // -96 dB as an amplitude ratio
@@ -167,3 +172,5 @@ TEST(TailLength, HeldValuesAndTheDryPathAlone)
     const Stereo<double> in = noise<double>(20000);
     EXPECT_EQ(processBlock(*engine, dry, 44100.0f, in), in);
 }
+
+}  // namespace mistvale::tests

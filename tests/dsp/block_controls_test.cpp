@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 TEST(BlockControls, TellingValues)
 {
     const struct {
@@ -67,3 +71,5 @@ TEST(BlockControls, ClockStepsAcrossRatesAndEdges)
         EXPECT_EQ(clock.increment, 1.0 / c.steps);
     }
 }
+
+}  // namespace mistvale::tests

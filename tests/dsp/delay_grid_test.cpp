@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 TEST(MixStage, EachValueMinusTheOtherThree)
 {
     const struct {
@@ -43,7 +47,7 @@ TEST(GridCursors, AfterNStepsEveryPositionIsOnePlusNModuloItsLength)
     for (int step = 1; step <= 3000; ++step) {
         std::uint32_t before[kLineCount];
         const GridCursors previous = cursors;
-        detail::advanceCursors(cursors, before);
+        network_detail::advanceCursors(cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
             ASSERT_EQ(before[line], previous.offset[line]);
             ASSERT_EQ(cursors.offset[line], advancedOffset(previous.offset[line], line));
@@ -65,7 +69,7 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
     auto value = [](int line, int lane, int step) { return 100000.0 * line + 10000.0 * lane + step; };
     for (int step = 0; step < 4000; ++step) {
         std::uint32_t before[kLineCount];
-        detail::advanceCursors(network->cursors, before);
+        network_detail::advanceCursors(network->cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
             GridCell written;
             for (int lane = 0; lane < 2; ++lane) {
@@ -85,3 +89,5 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
         }
     }
 }
+
+}  // namespace mistvale::tests

@@ -11,6 +11,10 @@
 #include <random>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 
 // An engine of the test's choice of path, on fixed noise seeds.
@@ -124,3 +128,5 @@ TEST(EnginePath, EveryPathGivesTheSameBits)
             ASSERT_TRUE(sameOnEveryPath(noise<double>(length, seed)));
     }
 }
+
+}  // namespace mistvale::tests

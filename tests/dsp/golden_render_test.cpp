@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 template <typename Sample>
 std::uint64_t render(const GoldenRender& g)
@@ -21,3 +25,5 @@ TEST(GoldenRender, BothPathsMatchTheRecordedHashes)
         EXPECT_EQ(hex(render<double>(g)), hex(g.doubleHash)) << g.name << ", double path";
     }
 }
+
+}  // namespace mistvale::tests

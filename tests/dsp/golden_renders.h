@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 enum class Signal { Impulse, Noise, Silence };
 
 struct GoldenRender {
@@ -86,3 +90,5 @@ inline const GoldenRender kGoldenRenders[] = {
                  {ParameterId::dryWet, 0.0f}}),
      Signal::Silence, 0xc1d5186d545936a8, 0x538a96391e399015},
 };
+
+}  // namespace mistvale::tests

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 constexpr ParameterValues kDryOnly = withValues({{ParameterId::dryWet, 0.0f}});
 
@@ -262,3 +266,5 @@ TEST(SampleLoop, NoSubnormalSampleLeavesEitherPath)
         }
     }
 }
+
+}  // namespace mistvale::tests

@@ -32,6 +32,12 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr double kTolerance = 1e-6;
@@ -335,8 +341,15 @@ const char* kUsage = "usage: mistvale_session_compare generate INPUT.wav\n"
 
 }  // namespace
 
+}  // namespace mistvale::tests
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::dsp;
+    using namespace mistvale::formats::vst2;
+    using namespace mistvale::host;
+    using namespace mistvale::tests;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "generate" && argc == 3) return writeStereo(argv[2], testSignal()) ? 0 : 1;
     const bool check = command == "audible" || command == "identical";

@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::lv2;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 // A signal that reaches every stage: noise, then silence, where the input guard and the dither
@@ -109,3 +116,5 @@ TEST(Lv2Entry, UnconnectedPortsNeitherCrashNorChangeTheSound)
     lv2->connect(0xffffffffu, &lv2->controls[0]);
     EXPECT_TRUE(sameBits(runLv2(*lv2, in), expected));
 }
+
+}  // namespace mistvale::tests

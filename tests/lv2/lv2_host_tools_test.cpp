@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::lv2;
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -187,3 +192,5 @@ TEST(Lv2Info, ShowsNinePortsWithTheTableSymbolsRangesAndDefaults)
         }
     }
 }
+
+}  // namespace mistvale::tests

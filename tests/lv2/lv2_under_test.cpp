@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::lv2;
+
 namespace {
 
 // The control ports hold one value each for the whole run: every change goes in before it.
@@ -143,3 +149,5 @@ const FormatUnderTest& formatUnderTest()
     static const Lv2Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 
 template <typename T>
@@ -422,3 +426,5 @@ TEST(FastEngine, ACopiedStateCarriesOnWhereverItLies)
                   processBlock(*again, kDefaultParameterValues, 48000.0f, slice(in, 0, 500)));
     }
 }
+
+}  // namespace mistvale::tests

@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 const PluginLibrary& mistvaleLibrary()
 {
     return builtPlugin<PluginLibrary>("MISTVALE_PLUGIN", MISTVALE_PLUGIN_PATH);
@@ -30,3 +36,5 @@ NoiseSeeds reseedRuntime(unsigned seed)
     std::srand(seed);
     return seeds;
 }
+
+}  // namespace mistvale::tests

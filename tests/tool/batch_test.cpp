@@ -12,6 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 const char* const kSentences[] = {"The mist rolls in over the valley.",
@@ -124,3 +130,5 @@ TEST(Batch, TheBarShowsFilesSpeedAndTimeLeft)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 struct ContainerLimit {
@@ -181,3 +187,5 @@ TEST(WavLimit, APlainWavOfAStreamStopsAtItsLimit)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -18,6 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 using Json = nlohmann::json;
@@ -580,3 +586,5 @@ TEST(Analyze, GivesTheTableThatTheRenderGaveOfTheSameResponse)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

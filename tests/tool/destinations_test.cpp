@@ -17,6 +17,12 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 struct Node {
@@ -306,3 +312,5 @@ TEST_F(Destinations, TerminalsAreRefused)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

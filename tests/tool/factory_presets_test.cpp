@@ -15,6 +15,12 @@
 #include <vector>
 #endif
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 std::string presetFile(const FactoryPreset& preset)
@@ -186,3 +192,5 @@ TEST(Lv2Presets, ApplyingOneThroughLilvSetsItsValues)
 #endif
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -13,6 +13,12 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 // ---- Containers ----
@@ -411,3 +417,5 @@ TEST_F(Levels, NormalizeBringsThePeakToTheLevelAsked)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

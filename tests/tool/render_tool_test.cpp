@@ -34,6 +34,13 @@
 #include <png.h>
 #endif
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+using namespace tools;
+
 namespace {
 
 // ---- Rendering files ----
@@ -951,3 +958,5 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

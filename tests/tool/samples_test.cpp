@@ -9,6 +9,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -287,3 +293,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace mistvale::tests

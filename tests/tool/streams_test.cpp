@@ -12,6 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 struct TruncatedCase {
@@ -222,3 +228,5 @@ TEST(StreamOutput, StandardInputToStandardOutput)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

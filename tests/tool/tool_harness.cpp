@@ -17,6 +17,13 @@
 #include <thread>
 #include <unistd.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+using namespace tools;
+
 namespace {
 
 std::vector<char*> argvOf(std::vector<std::string>& args)
@@ -335,3 +342,5 @@ std::string readFor(int fd, std::chrono::milliseconds wait, const std::function<
     }
     return got;
 }
+
+}  // namespace mistvale::tests

@@ -24,6 +24,12 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace fs = std::filesystem;
 
 // ---- Running the tool ----
@@ -115,3 +121,5 @@ std::vector<std::string> settingArgs(const Settings& s);
 
 // The automatic tail: the output ends half a second after its last frame at or above -96 dBFS.
 void expectAutomaticTail(const Audio& out, std::size_t inputFrames);
+
+}  // namespace mistvale::tests

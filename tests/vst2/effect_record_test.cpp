@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
@@ -96,3 +102,5 @@ TEST(EffectRecord, InstancesShareNoState)
     EXPECT_EQ(second->programName(), "Default");
     EXPECT_EQ(process(*second, ramp, ramp), process(*untouched, ramp, ramp));
 }
+
+}  // namespace mistvale::tests

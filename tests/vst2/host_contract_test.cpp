@@ -17,6 +17,12 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 std::uint32_t bitsOf(float value)
@@ -196,3 +202,5 @@ TEST(Vst2Contract, ARateOfZeroIsTakenAsTheHostSetIt)
     for (std::size_t i = 0; i < tail.frames(); ++i) energy += tail.left[i] * tail.left[i];
     EXPECT_GT(energy, 1e-3);
 }
+
+}  // namespace mistvale::tests

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 TEST(Identity, NamesVersionAndCategory)
 {
     auto effect = newInstance();
@@ -33,3 +39,5 @@ TEST(Identity, CanDoMatchesWholeStringsExactly)
                            "plugAsChannelInsertX", "x2in2ou"})
         EXPECT_EQ(effect->canDo(no), -1) << '"' << no << '"';
 }
+
+}  // namespace mistvale::tests

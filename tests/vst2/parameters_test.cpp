@@ -5,6 +5,12 @@
 #include <iterator>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 struct ParameterRow {
     const char* name;
@@ -67,3 +73,5 @@ TEST(Parameters, IndicesOutsideTheRangeReadZeroWriteNothingAndLeaveTextsAlone)
     }
     EXPECT_EQ(effect->chunk(), before);
 }
+
+}  // namespace mistvale::tests

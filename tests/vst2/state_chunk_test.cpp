@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 std::vector<unsigned char> chunkOf(std::vector<float> values)
@@ -115,3 +121,5 @@ TEST(StateChunk, ProgramNameIsCutAtTwentyFourCharactersAndKeptApartFromTheChunk)
     effect->setProgramName("");
     EXPECT_EQ(effect->programName(), "");
 }
+
+}  // namespace mistvale::tests

@@ -7,6 +7,13 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
@@ -132,3 +139,5 @@ const FormatUnderTest& formatUnderTest()
     static const Vst2Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

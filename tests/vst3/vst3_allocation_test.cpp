@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 class Vst3Allocation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,3 +43,5 @@ TEST_F(Vst3Allocation, NoMemoryIsAResultCode)
     plugin.reset();
     EXPECT_EQ(AllocationCount::now().live, before.live);
 }
+
+}  // namespace mistvale::tests

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 std::string ascii(const char16_t* text)
@@ -205,3 +212,5 @@ TEST(Vst3Component, LifecycleCallsInAnyOrderAnswerAndLeaveItWorking)
     for (float v : out.left) sounds = sounds || v != 0.0f;
     EXPECT_TRUE(sounds);
 }
+
+}  // namespace mistvale::tests

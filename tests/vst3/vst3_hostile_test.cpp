@@ -10,6 +10,13 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 constexpr int32 kFrames = 256;
@@ -298,3 +305,5 @@ TEST(Vst3Hostile, WhatOneCallReadsOfAQueueIsBounded)
     EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
     for (const auto& q : queues) EXPECT_EQ(q->calls, 1);
 }
+
+}  // namespace mistvale::tests

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 // A VST3 instance and a VST 2.4 instance whose engines start from the same noise seeds.
@@ -86,3 +93,5 @@ TEST(Vst3Processing, SilenceFlagsMarkTheChannelsThatAreAllZeros)
     ASSERT_EQ(plugin->process(inputs, outputs, 512, nullptr, &flags), kResultOk);
     EXPECT_EQ(flags, 0u);
 }
+
+}  // namespace mistvale::tests

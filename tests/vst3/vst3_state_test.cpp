@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -249,3 +256,5 @@ TEST(Vst3State, ASessionSavedWhileBypassedReopensBypassed)
     const Stereo<float> out = runVst3(*reopened, later, {512});
     EXPECT_EQ(slice(out, 512, 4096), slice(later, 512, 4096));
 }
+
+}  // namespace mistvale::tests

@@ -7,6 +7,14 @@
 
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 ParamID idOf(int index)
@@ -133,3 +141,5 @@ const FormatUnderTest& formatUnderTest()
     static const Vst3Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

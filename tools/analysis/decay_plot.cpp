@@ -13,6 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
+using namespace files;
+
 namespace {
 
 // Gnuplot's single-quoted strings double a single quote.
@@ -277,3 +281,5 @@ bool plotDecay(const std::string& path, PlotFormat format, const std::string& ti
     }
     return true;
 }
+
+}  // namespace mistvale::tools

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 // 32-bit plug-in buffers on both sides of one processReplacing call; the 64-bit path needs none.
@@ -107,3 +112,5 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
     result.tailCut = processed < keepUntil();
     return true;
 }
+
+}  // namespace mistvale::tools

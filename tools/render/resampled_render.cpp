@@ -7,6 +7,11 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 // The source at the processing rate.
@@ -133,3 +138,5 @@ bool renderAtRate(HostedEffect& effect, double sourceRate, double processRate, F
     }
     return true;
 }
+
+}  // namespace mistvale::tools

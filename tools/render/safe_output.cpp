@@ -15,6 +15,10 @@
 
 extern char** environ;
 
+namespace mistvale::tools {
+
+using namespace files;
+
 namespace {
 
 // The running children. The interrupt thread takes the lock for good before it ends them, so that
@@ -137,3 +141,5 @@ bool sameFile(const std::string& a, const std::string& b)
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+}  // namespace mistvale::tools

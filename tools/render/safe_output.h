@@ -10,6 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace files;
+
 // An unnamed file for scratch data in `folder` (removed when closed), or -1 with the reason.
 int scratchFile(const std::string& folder, std::string& error);
 
@@ -33,3 +37,5 @@ std::string findProgram(const std::string& name);
 // True if both paths name one existing file (the same device and inode: also through another
 // path, a hard link or a symbolic link).
 bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace mistvale::tools

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -99,3 +104,5 @@ bool testSignalKnown(const std::string& kind)
 {
     return kind == "impulse" || kind == "noise" || kind == "silence" || kind == "demo";
 }
+
+}  // namespace mistvale::tools
