@@ -8,8 +8,6 @@
 
 namespace mistvale::bench {
 
-using namespace formats::vst2;
-using namespace host;
 using namespace tests;
 
 namespace {

@@ -8,10 +8,6 @@
 
 namespace mistvale::bench {
 
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace host;
-
 template <typename Sample>
 class ClapContenders::Block {
 public:

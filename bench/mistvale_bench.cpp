@@ -67,10 +67,6 @@
 namespace mistvale::bench {
 
 using namespace dsp;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
 
 namespace {
 
@@ -1080,13 +1076,7 @@ int Bench::timeAll()
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
     using namespace mistvale::bench;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats::clap;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::formats::vst3;
-    using namespace mistvale::host;
     const Options options = parseOptions(argc, argv);
     Bench bench(options);
     bench.openContenders();

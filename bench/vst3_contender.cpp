@@ -6,10 +6,6 @@
 
 namespace mistvale::bench {
 
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 template <typename Sample>
 std::unique_ptr<Vst3Block<Sample>> Vst3Block<Sample>::open(const std::string& bundle, const NoiseInput& input,
                                                            std::string* error)

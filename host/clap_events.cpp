@@ -5,8 +5,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::clap;
-
 ClapEventList::ClapEventList() : record{this, &ClapEventList::sizeOf, &ClapEventList::get} {}
 
 void ClapEventList::addParamValue(std::uint32_t time, clap_id id, double value)

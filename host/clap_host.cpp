@@ -4,8 +4,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::clap;
-
 namespace {
 
 void CLAP_ABI countRequest(const clap_host* host);

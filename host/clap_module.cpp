@@ -8,9 +8,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::clap;
-using namespace formats::vst2;
-
 std::unique_ptr<ClapModule> ClapModule::load(const std::string& path, std::string* error)
 {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);

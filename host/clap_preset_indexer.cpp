@@ -4,8 +4,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::clap;
-
 namespace {
 
 std::string textOf(const char* text)

@@ -5,8 +5,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::vst2;
-
 VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     const auto* host = effect ? static_cast<const HostedEffect*>(effect->user) : nullptr;

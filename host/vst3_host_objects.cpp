@@ -6,8 +6,6 @@
 
 namespace mistvale::host {
 
-using namespace formats::vst3;
-
 namespace vst3host {
 
 std::size_t MemoryStream::movable(int32 numBytes) const

@@ -18,7 +18,6 @@ int main(int argc, char** argv)
 {
     using namespace mistvale;
     using namespace mistvale::files;
-    using namespace mistvale::formats::vst2;
     using namespace mistvale::host;
     using namespace mistvale::tools;
     if (argc != 3) {

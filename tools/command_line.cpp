@@ -16,10 +16,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 // The help's last part. help2man writes the man page from the help: "Examples:" becomes its

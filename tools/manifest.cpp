@@ -17,8 +17,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-
 namespace {
 
 // What libcsv hands back: the fields of the record being read, each record as it ends.

@@ -50,10 +50,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 struct LoadedPlugin {
@@ -511,10 +507,6 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
-    using namespace mistvale::files;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::host;
     using namespace mistvale::tools;
     // A closed pipe on the standard output is a failed write with its reason, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);

@@ -7,9 +7,6 @@
 
 namespace mistvale::tools {
 
-using namespace formats::vst2;
-using namespace host;
-
 std::string categoryName(long category)
 {
     static const char* const kNames[] = {"unknown",     "effect",          "synth",        "analysis",

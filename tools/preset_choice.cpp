@@ -13,10 +13,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 bool exists(const std::string& path)

@@ -20,10 +20,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 std::mutex instanceLock;

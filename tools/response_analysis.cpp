@@ -7,10 +7,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 void analyzeResponse(const std::string& input, const std::optional<OutputPlace>& plot, PlotFormat format,
                      RunReport* report)
 {

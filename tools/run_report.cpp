@@ -16,10 +16,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-using namespace formats::vst2;
-using namespace host;
-
 using Json = nlohmann::ordered_json;
 
 namespace {

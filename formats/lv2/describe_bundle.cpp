@@ -208,7 +208,6 @@ std::string pluginDescription()
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
     using namespace mistvale::files;
     using namespace mistvale::formats::lv2;
     if (argc != 3 || !*argv[2]) {

@@ -14,11 +14,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 const clap_plugin_factory& factory()

@@ -17,11 +17,7 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
 using namespace formats;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace host;
 
 namespace {
 

@@ -10,11 +10,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace host;
-
 const ClapModule& mistvaleClap()
 {
     return builtPlugin<ClapModule>("MISTVALE_CLAP", MISTVALE_CLAP_PATH);

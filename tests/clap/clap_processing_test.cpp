@@ -11,11 +11,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 template <typename Sample>

@@ -8,11 +8,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats;
-using namespace formats::vst2;
-using namespace host;
-
 class Allocation : public FormatCase {
 protected:
     void SetUp() override

@@ -15,11 +15,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats;
-using namespace formats::vst2;
-using namespace host;
-
 class HostileCalls : public FormatCase {};
 class HostileDoubles : public FormatCase {};
 MISTVALE_FOR_EVERY_FORMAT(HostileCalls, nullptr);

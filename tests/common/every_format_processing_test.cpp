@@ -14,11 +14,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats;
-using namespace formats::vst2;
-using namespace host;
-
 class Processing : public FormatCase {};
 class BothPaths : public FormatCase {};
 class ChangesWithinACall : public FormatCase {};

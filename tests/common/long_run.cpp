@@ -33,7 +33,6 @@
 namespace mistvale::tests {
 
 using namespace formats::lv2;
-using namespace formats::vst2;
 using namespace host;
 
 namespace {
@@ -211,10 +210,6 @@ int compare(const char* name, std::vector<Sample> (*render)(bool))
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::lv2;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::host;
     using namespace mistvale::tests;
     const std::string mode = argc == 2 ? argv[1] : "";
     try {

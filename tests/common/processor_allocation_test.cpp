@@ -9,9 +9,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats;
-
 TEST(ProcessorAllocation, OnlyPreparingTakesMemory)
 {
     if (!kCountsAllocations) GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";

@@ -14,7 +14,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
 using namespace formats;
 
 namespace {

@@ -8,8 +8,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 TEST(MixStage, EachValueMinusTheOtherThree)
 {
     const struct {

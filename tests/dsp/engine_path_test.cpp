@@ -13,8 +13,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 namespace {
 
 // An engine of the test's choice of path, on fixed noise seeds.

@@ -4,8 +4,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 namespace {
 template <typename Sample>
 std::uint64_t render(const GoldenRender& g)

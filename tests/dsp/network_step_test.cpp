@@ -9,8 +9,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 namespace {
 
 // The four outputs by name, out of their lanes.

@@ -13,8 +13,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 namespace {
 constexpr ParameterValues kDryOnly = withValues({{ParameterId::dryWet, 0.0f}});
 

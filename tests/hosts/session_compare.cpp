@@ -35,7 +35,6 @@
 namespace mistvale::tests {
 
 using namespace dsp;
-using namespace formats::vst2;
 using namespace host;
 
 namespace {
@@ -345,10 +344,6 @@ const char* kUsage = "usage: mistvale_session_compare generate INPUT.wav\n"
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::host;
     using namespace mistvale::tests;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "generate" && argc == 3) return writeStereo(argv[2], testSignal()) ? 0 : 1;

@@ -11,11 +11,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::lv2;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 // A signal that reaches every stage: noise, then silence, where the input guard and the dither

@@ -15,9 +15,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::lv2;
-
 namespace {
 
 constexpr int kRate = 48000;

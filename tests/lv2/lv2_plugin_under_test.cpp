@@ -10,11 +10,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::lv2;
-using namespace formats::vst2;
-using namespace host;
-
 const LV2_Descriptor& mistvaleDescriptor()
 {
     static const LV2_Descriptor* const descriptor = [] {

@@ -10,9 +10,7 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
 using namespace formats;
-using namespace formats::lv2;
 
 namespace {
 

@@ -22,8 +22,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-
 namespace {
 
 template <typename T>

@@ -25,10 +25,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::clap;
-using namespace formats::vst2;
-using namespace formats::vst3;
 using namespace host;
 
 #ifdef MISTVALE_GOLDEN_CHECK_LV2
@@ -270,12 +266,6 @@ bool matches(PluginFile& file, const GoldenRender& g, std::uint64_t recorded, co
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats::clap;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::formats::vst3;
-    using namespace mistvale::host;
     using namespace mistvale::tests;
     if (argc != 3) {
         std::fprintf(stderr, "usage: mistvale-golden-check vst2|vst3|clap|lv2 PATH\n");

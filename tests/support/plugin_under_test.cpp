@@ -10,10 +10,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 const PluginLibrary& mistvaleLibrary()
 {
     return builtPlugin<PluginLibrary>("MISTVALE_PLUGIN", MISTVALE_PLUGIN_PATH);

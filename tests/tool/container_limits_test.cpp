@@ -9,10 +9,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 struct ContainerLimit {

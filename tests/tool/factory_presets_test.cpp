@@ -17,10 +17,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 std::string presetFile(const FactoryPreset& preset)

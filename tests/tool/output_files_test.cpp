@@ -15,10 +15,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 // ---- Containers ----

@@ -36,9 +36,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
 using namespace tools;
 
 namespace {

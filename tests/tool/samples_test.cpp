@@ -11,10 +11,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

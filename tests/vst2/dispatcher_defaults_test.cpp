@@ -6,10 +6,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 TEST(DispatcherDefaults, AnswersOfAVst24Effect)
 {
     auto effect = newInstance();

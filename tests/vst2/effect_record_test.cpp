@@ -6,10 +6,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)

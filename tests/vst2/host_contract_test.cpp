@@ -19,10 +19,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 std::uint32_t bitsOf(float value)

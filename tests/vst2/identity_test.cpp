@@ -5,10 +5,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 TEST(Identity, NamesVersionAndCategory)
 {
     auto effect = newInstance();

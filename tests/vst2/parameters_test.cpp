@@ -7,10 +7,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 struct ParameterRow {
     const char* name;

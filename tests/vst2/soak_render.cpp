@@ -23,7 +23,6 @@
 
 namespace mistvale::tests {
 
-using namespace formats::vst2;
 using namespace host;
 
 namespace {
@@ -127,9 +126,6 @@ double decibels(double level)
 
 int main(int argc, char** argv)
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::host;
     using namespace mistvale::tests;
     double minutes = 60;
     if (argc > 2 || (argc == 2 && !(std::sscanf(argv[1], "%lf", &minutes) == 1 && minutes > 0 && minutes <= 1e4))) {

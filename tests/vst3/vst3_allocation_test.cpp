@@ -7,11 +7,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 class Vst3Allocation : public ::testing::Test {
 protected:
     void SetUp() override

@@ -12,11 +12,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 namespace {
 
 constexpr int32 kFrames = 256;

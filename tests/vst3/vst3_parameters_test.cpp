@@ -12,11 +12,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 namespace {
 
 std::string ascii(const char16_t* text)

@@ -8,11 +8,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 const Vst3Module& mistvaleVst3()
 {
     return builtPlugin<Vst3Module>("MISTVALE_VST3", MISTVALE_VST3_PATH);

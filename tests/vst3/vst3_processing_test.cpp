@@ -7,11 +7,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 namespace {
 
 // A VST3 instance and a VST 2.4 instance whose engines start from the same noise seeds.

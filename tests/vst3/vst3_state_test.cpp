@@ -11,11 +11,6 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;

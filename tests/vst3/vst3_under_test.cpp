@@ -9,11 +9,7 @@
 
 namespace mistvale::tests {
 
-using namespace dsp;
 using namespace formats;
-using namespace formats::vst2;
-using namespace formats::vst3;
-using namespace host;
 
 namespace {
 

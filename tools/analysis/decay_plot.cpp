@@ -15,8 +15,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-
 namespace {
 
 // Gnuplot's single-quoted strings double a single quote.

@@ -11,8 +11,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-
 namespace {
 
 // A descriptor that can be written at its start and read back by position: a regular file opened

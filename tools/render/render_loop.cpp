@@ -6,9 +6,6 @@
 
 namespace mistvale::tools {
 
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 // 32-bit plug-in buffers on both sides of one processReplacing call; the 64-bit path needs none.

@@ -9,9 +9,6 @@
 
 namespace mistvale::tools {
 
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 // The source at the processing rate.

@@ -17,8 +17,6 @@ extern char** environ;
 
 namespace mistvale::tools {
 
-using namespace files;
-
 namespace {
 
 // The running children. The interrupt thread takes the lock for good before it ends them, so that

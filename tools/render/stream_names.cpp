@@ -10,8 +10,6 @@
 
 namespace mistvale::tools {
 
-using namespace files;
-
 namespace {
 
 // N, for "PREFIX" followed by digits alone, else -1.

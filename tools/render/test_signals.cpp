@@ -5,9 +5,6 @@
 
 namespace mistvale::tools {
 
-using namespace formats::vst2;
-using namespace host;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
