@@ -142,6 +142,7 @@ start_wine() {
         echo "wineboot failed" >&2
         exit 1
     }
+    wineserver -w
     drive=$WINEPREFIX/drive_c
     (cd "$drive" && find . -type f | sort) >"$scratch/files-before"
 }
@@ -177,15 +178,20 @@ uninstall_silently() {
 # After the uninstaller: the files of the fresh prefix but for the uninstaller's running copy,
 # which Windows deletes at the next restart as the uninstaller asked (a restart of the prefix
 # shows it), and nothing of Mistvale in the registry.
+# Wine compiles a system .inf file into a .pnf cache when it first reads it, at any time: those
+# are wine's own, not the installer's.
+files_since_boot() {
+    comm -13 "$scratch/files-before" <(cd "$drive" && find . -type f | sort) | grep -v '^\./windows/inf/[^/]*\.pnf$' || true
+}
 check_nothing_left() {
     local left
-    left=$(comm -13 "$scratch/files-before" <(cd "$drive" && find . -type f | sort) | grep -v '^\./users/[^/]*/Temp/~nsu[^/]*\.tmp/Un\.exe$' || true)
+    left=$(files_since_boot | grep -v '^\./users/[^/]*/Temp/~nsu[^/]*\.tmp/Un\.exe$' || true)
     [ -z "$left" ] || fail "the uninstaller left: $(paste -sd' ' <<<"$left")"
     [ -z "$(cd "$drive" && find . -iname '*mistvale*')" ] || fail "the uninstaller left $(cd "$drive" && find . -iname '*mistvale*' | paste -sd' ')"
     grep -i 'mistvale\|quillforge' "$WINEPREFIX"/*.reg && fail "the registry still names Mistvale"
     wine_quietly wineboot -r || fail "the restart failed"
     wineserver -w
-    left=$(comm -13 "$scratch/files-before" <(cd "$drive" && find . -type f | sort))
+    left=$(files_since_boot)
     [ -z "$left" ] || fail "after a restart the uninstaller has left: $(paste -sd' ' <<<"$left")"
     return 0
 }
