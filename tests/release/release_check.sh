@@ -142,6 +142,7 @@ start_wine() {
         echo "wineboot failed" >&2
         exit 1
     }
+    wineserver -w
     drive=$WINEPREFIX/drive_c
     remember_drive
 }
@@ -192,10 +193,13 @@ check_nothing_left() {  # check_nothing_left [PATH...], each as ./PATH under dri
     compare_drive "after a restart the uninstaller" "$kept" '^$'
     return 0
 }
+# Wine compiles a system .inf file into a .pnf cache when it first reads it, at any time: those
+# are wine's own, not the installer's.
 compare_drive() {  # compare_drive WHO KEPT IGNORED: the drive as remembered, and the paths KEPT
     local gone left lost
     gone=$(comm -23 "$scratch/before" <(drive_paths))
-    left=$(comm -13 <(sort -u "$scratch/before" - <<<"$2") <(drive_paths) | grep -v "$3" || true)
+    left=$(comm -13 <(sort -u "$scratch/before" - <<<"$2") <(drive_paths) |
+        grep -v -e "$3" -e '^\./windows/inf/[^/]*\.pnf$' || true)
     lost=$(comm -23 <(sed '/^$/d' <<<"$2") <(drive_paths))
     [ -z "$gone" ] || fail "$1 removed what was there before: $(paste -sd' ' <<<"$gone")"
     [ -z "$left" ] || fail "$1 left: $(paste -sd' ' <<<"$left")"
