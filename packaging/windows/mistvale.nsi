@@ -4,9 +4,10 @@
 ; FILES holds what the zip holds (64-bit\, 32-bit\, mistvale.vst3\, presets\, the texts);
 ; PRESET_LIST defines PresetFiles, which runs a macro on each preset file's name.
 ; A component page offers VST3, CLAP and VST 2.4 for 64-bit hosts (chosen at first) and for
-; 32-bit ones; two folder pages ask where each VST 2.4 plug-in goes. What it installs is recorded
-; beside the uninstall entry in the registry, and the uninstaller (or an installer run over it,
-; an update) removes exactly that and nothing else.
+; 32-bit ones; two folder pages ask where each VST 2.4 plug-in goes. What it installs, and every
+; folder it makes for that, is recorded beside the uninstall entry in the registry, and the
+; uninstaller (or an installer run over it, an update) removes exactly that and nothing else: a
+; folder only once it is empty.
 ; The installer is a 32-bit program: the 64-bit folders are named through $PROGRAMFILES64 and
 ; $COMMONFILES64 and the registry is used in its 64-bit view, or Windows would send all of it to
 ; the (x86) folders and the 32-bit view.
@@ -69,13 +70,47 @@ Var ProgramFolder ; the uninstaller and the texts
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; A shared folder (VST3, CLAP, a VST 2.4 folder) made unless it is there; the record notes that
-; this install made it, so that the uninstaller removes it again once it is empty.
-!macro MakeSharedFolder FOLDER NAME
-  ${IfNot} ${FileExists} "${FOLDER}\*.*"
-    CreateDirectory "${FOLDER}"
-    WriteRegDWORD HKLM "${RECORD}" "made ${NAME}" 1
-  ${EndIf}
+Var MadeFolders   ; how many folders the record names as made by this install
+
+; A folder the plug-ins go into (VST3, CLAP, a VST 2.4 folder), made with every folder above it
+; that is not there yet. The record names each folder made, outermost first: removed in the
+; reverse order, each is emptied of the folders inside it before its own turn comes.
+Function MakeFolder  ; the folder on the stack
+  Exch $0
+  Push $1
+  Push $2
+  ${Do}  ; no trailing backslash
+    StrCpy $1 $0 1 -1
+    ${IfThen} $1 != "\" ${|} ${ExitDo} ${|}
+    StrCpy $0 $0 -1
+  ${Loop}
+  ; The folder and those above it that are missing onto the stack, innermost first; $2 counts them.
+  StrCpy $1 $0
+  StrCpy $2 0
+  ${Do}
+    ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
+    ${IfThen} ${FileExists} "$1\*.*" ${|} ${ExitDo} ${|}
+    Push $1
+    IntOp $2 $2 + 1
+    ${GetParent} $1 $1
+  ${Loop}
+  CreateDirectory $0
+  ${DoWhile} $2 > 0
+    Pop $1
+    IntOp $2 $2 - 1
+    ${If} ${FileExists} "$1\*.*"
+      IntOp $MadeFolders $MadeFolders + 1
+      WriteRegStr HKLM "${RECORD}" "made folder $MadeFolders" $1
+      WriteRegDWORD HKLM "${RECORD}" "made folders" $MadeFolders
+    ${EndIf}
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macro MakeFolder FOLDER
+  Push "${FOLDER}"
+  Call MakeFolder
 !macroend
 
 !macro InstallPreset FOLDER NAME
@@ -86,8 +121,9 @@ Var ProgramFolder ; the uninstaller and the texts
 !macroend
 
 ; Removes what the record says was installed, file by file, then the folders that leaves empty
-; (a shared one only where the install made it), and the record. The uninstaller runs it, and
-; the installer before it installs anything, so that an update replaces what was there.
+; (of those above the plug-ins' own, only the ones the install made), and the record. The
+; uninstaller runs it, and the installer before it installs anything, so that an update replaces
+; what was there.
 !macro RemoveRecordedInstall UN
 Function ${UN}RemoveRecorded
   ReadRegDWORD $0 HKLM "${RECORD}" "vst3-64"
@@ -128,34 +164,40 @@ Function ${UN}RemoveRecorded
     !insertmacro PresetFiles RemovePreset "$2\${PRESETS}"
     RMDir "$2\${PRESETS}"
   ${EndIf}
-  ; The shared folders this install made, if nothing else is in them now.
-  ReadRegDWORD $0 HKLM "${RECORD}" "made vst3-64 folder"
-  ${If} $0 = 1
-    RMDir "${VST3_64_FOLDER}"
-  ${EndIf}
-  ReadRegDWORD $0 HKLM "${RECORD}" "made clap-64 folder"
-  ${If} $0 = 1
-    RMDir "${CLAP_64_FOLDER}"
-  ${EndIf}
-  ReadRegDWORD $0 HKLM "${RECORD}" "made vst2-64 folder"
-  ${If} $0 = 1
-  ${AndIf} $1 != ""
-    RMDir "$1"
-  ${EndIf}
-  ReadRegDWORD $0 HKLM "${RECORD}" "made vst3-32 folder"
-  ${If} $0 = 1
-    RMDir "${VST3_32_FOLDER}"
-  ${EndIf}
-  ReadRegDWORD $0 HKLM "${RECORD}" "made clap-32 folder"
-  ${If} $0 = 1
-    RMDir "${CLAP_32_FOLDER}"
-  ${EndIf}
-  ReadRegDWORD $0 HKLM "${RECORD}" "made vst2-32 folder"
-  ${If} $0 = 1
-  ${AndIf} $2 != ""
-    RMDir "$2"
-  ${EndIf}
+  ; The folders the install made, innermost first, each where nothing is left in it: never one
+  ; that was there before, nor one that holds something else now.
+  ReadRegDWORD $3 HKLM "${RECORD}" "made folders"
+  StrCpy $4 $3
+  ${DoWhile} $4 > 0
+    ReadRegStr $5 HKLM "${RECORD}" "made folder $4"
+    ${IfThen} $5 != "" ${|} RMDir $5 ${|}
+    IntOp $4 $4 - 1
+  ${Loop}
+!if "${UN}" == ""
+  ; Before an update: those still there stay on the record, in their order, so that the update's
+  ; uninstaller removes them once they are empty. On the stack last first, off it first first.
+  StrCpy $6 0
+  ${DoWhile} $3 > 0
+    ReadRegStr $5 HKLM "${RECORD}" "made folder $3"
+    ${If} $5 != ""
+    ${AndIf} ${FileExists} "$5\*.*"
+      Push $5
+      IntOp $6 $6 + 1
+    ${EndIf}
+    IntOp $3 $3 - 1
+  ${Loop}
   DeleteRegKey HKLM "${RECORD}"
+  StrCpy $MadeFolders 0
+  ${DoWhile} $6 > 0
+    Pop $5
+    IntOp $6 $6 - 1
+    IntOp $MadeFolders $MadeFolders + 1
+    WriteRegStr HKLM "${RECORD}" "made folder $MadeFolders" $5
+    WriteRegDWORD HKLM "${RECORD}" "made folders" $MadeFolders
+  ${Loop}
+!else
+  DeleteRegKey HKLM "${RECORD}"
+!endif
 FunctionEnd
 !macroend
 !insertmacro RemoveRecordedInstall ""
@@ -167,19 +209,19 @@ SectionEnd
 
 SectionGroup /e "64-bit (for 64-bit hosts)" Group64
   Section "VST3" Vst3_64
-    !insertmacro MakeSharedFolder "${VST3_64_FOLDER}" "vst3-64 folder"
+    !insertmacro MakeFolder "${VST3_64_FOLDER}"
     SetOutPath "${VST3_64_FOLDER}\mistvale.vst3\Contents\x86_64-win"
     File "${FILES}\mistvale.vst3\Contents\x86_64-win\mistvale.vst3"
     WriteRegDWORD HKLM "${RECORD}" "vst3-64" 1
   SectionEnd
   Section "CLAP" Clap_64
-    !insertmacro MakeSharedFolder "${CLAP_64_FOLDER}" "clap-64 folder"
+    !insertmacro MakeFolder "${CLAP_64_FOLDER}"
     SetOutPath "${CLAP_64_FOLDER}"
     File "${FILES}\64-bit\mistvale.clap"
     WriteRegDWORD HKLM "${RECORD}" "clap-64" 1
   SectionEnd
   Section "VST 2.4, with the presets" Vst2_64
-    !insertmacro MakeSharedFolder "$INSTDIR" "vst2-64 folder"
+    !insertmacro MakeFolder "$INSTDIR"
     SetOutPath "$INSTDIR"
     File "${FILES}\64-bit\mistvale.dll"
     SetOutPath "$INSTDIR\${PRESETS}"
@@ -191,19 +233,19 @@ SectionGroupEnd
 
 SectionGroup /e "32-bit (for 32-bit hosts)" Group32
   Section /o "VST3" Vst3_32
-    !insertmacro MakeSharedFolder "${VST3_32_FOLDER}" "vst3-32 folder"
+    !insertmacro MakeFolder "${VST3_32_FOLDER}"
     SetOutPath "${VST3_32_FOLDER}\mistvale.vst3\Contents\x86-win"
     File "${FILES}\mistvale.vst3\Contents\x86-win\mistvale.vst3"
     WriteRegDWORD HKLM "${RECORD}" "vst3-32" 1
   SectionEnd
   Section /o "CLAP" Clap_32
-    !insertmacro MakeSharedFolder "${CLAP_32_FOLDER}" "clap-32 folder"
+    !insertmacro MakeFolder "${CLAP_32_FOLDER}"
     SetOutPath "${CLAP_32_FOLDER}"
     File "${FILES}\32-bit\mistvale.clap"
     WriteRegDWORD HKLM "${RECORD}" "clap-32" 1
   SectionEnd
   Section /o "VST 2.4, with the presets" Vst2_32
-    !insertmacro MakeSharedFolder "$Vst2Folder32" "vst2-32 folder"
+    !insertmacro MakeFolder "$Vst2Folder32"
     SetOutPath "$Vst2Folder32"
     File "${FILES}\32-bit\mistvale.dll"
     SetOutPath "$Vst2Folder32\${PRESETS}"
@@ -434,4 +476,10 @@ Section "Uninstall"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; This is a copy of uninstall.exe, in a folder of its own in %TEMP%, that Windows deletes at the
+  ; next restart; its folder was asked for before it, so it is asked for once more, after it.
+  ${GetParent} "$EXEDIR" $0
+  ${If} $0 == $TEMP
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
 SectionEnd

@@ -142,9 +142,13 @@ start_wine() {
         echo "wineboot failed" >&2
         exit 1
     }
+    wineserver -w
     drive=$WINEPREFIX/drive_c
-    (cd "$drive" && find . -type f | sort) >"$scratch/files-before"
+    remember_drive
 }
+# The drive's files and folders, as they are before an install.
+drive_paths() { (cd "$drive" && find . -mindepth 1 | sort); }
+remember_drive() { drive_paths >"$scratch/before"; }
 wine_quietly() { wine "$@" </dev/null >>"$scratch/wine.log" 2>&1; }
 # A program of ours under wine: its output as lines, its exit status.
 wine_program() { bash "$root/cmake/wine-run.sh" "$@"; }
@@ -174,20 +178,32 @@ uninstall_silently() {
     wine_quietly 'C:\Program Files\Mistvale\uninstall.exe' /S || fail "the silent uninstaller failed"
     wineserver -w
 }
-# After the uninstaller: the files of the fresh prefix but for the uninstaller's running copy,
-# which Windows deletes at the next restart as the uninstaller asked (a restart of the prefix
-# shows it), and nothing of Mistvale in the registry.
-check_nothing_left() {
-    local left
-    left=$(comm -13 "$scratch/files-before" <(cd "$drive" && find . -type f | sort) | grep -v '^\./users/[^/]*/Temp/~nsu[^/]*\.tmp/Un\.exe$' || true)
-    [ -z "$left" ] || fail "the uninstaller left: $(paste -sd' ' <<<"$left")"
+# After the uninstaller: the files and folders of the fresh prefix (every one of them still
+# there), those named (a user's, that the uninstaller keeps), and the uninstaller's running copy
+# in a folder of its own, which Windows deletes at the next restart as the uninstaller asked (a
+# restart of the prefix shows it); and nothing of Mistvale in the registry.
+check_nothing_left() {  # check_nothing_left [PATH...], each as ./PATH under drive_c
+    local kept
+    kept=$(printf '%s\n' "$@" | sed '/^$/d' | sort)
+    compare_drive "the uninstaller" "$kept" '^\./users/[^/]*/Temp/~nsu[^/]*\.tmp\(/Un\.exe\)\?$'
     [ -z "$(cd "$drive" && find . -iname '*mistvale*')" ] || fail "the uninstaller left $(cd "$drive" && find . -iname '*mistvale*' | paste -sd' ')"
     grep -i 'mistvale\|quillforge' "$WINEPREFIX"/*.reg && fail "the registry still names Mistvale"
     wine_quietly wineboot -r || fail "the restart failed"
     wineserver -w
-    left=$(comm -13 "$scratch/files-before" <(cd "$drive" && find . -type f | sort))
-    [ -z "$left" ] || fail "after a restart the uninstaller has left: $(paste -sd' ' <<<"$left")"
+    compare_drive "after a restart the uninstaller" "$kept" '^$'
     return 0
+}
+# Wine compiles a system .inf file into a .pnf cache when it first reads it, at any time: those
+# are wine's own, not the installer's.
+compare_drive() {  # compare_drive WHO KEPT IGNORED: the drive as remembered, and the paths KEPT
+    local gone left lost
+    gone=$(comm -23 "$scratch/before" <(drive_paths))
+    left=$(comm -13 <(sort -u "$scratch/before" - <<<"$2") <(drive_paths) |
+        grep -v -e "$3" -e '^\./windows/inf/[^/]*\.pnf$' || true)
+    lost=$(comm -23 <(sed '/^$/d' <<<"$2") <(drive_paths))
+    [ -z "$gone" ] || fail "$1 removed what was there before: $(paste -sd' ' <<<"$gone")"
+    [ -z "$left" ] || fail "$1 left: $(paste -sd' ' <<<"$left")"
+    [ -z "$lost" ] || fail "$1 removed a user's file or its folder: $(paste -sd' ' <<<"$lost")"
 }
 # The Windows files as the zip holds them, to compare what the installer put in place with.
 unzip_windows() {
@@ -357,12 +373,20 @@ deb_lv2info)
     [ "$(grep -c '^[[:space:]]*Port [0-9]*:' <<<"$output")" = 9 ] || fail "lv2info shows not nine ports"
     ;;
 deb_lintian)
-    # Debian's package checker: no error. Its warnings and notes are shown (no-manual-page, for
-    # mistvale-render, until the tool's build makes its manual page).
+    # Debian's package checker: no error; its warnings and notes are shown. The maintainer's
+    # address (a placeholder in the reserved .invalid domain, until there is a public one) is one
+    # lintian reads as valid, in the control file and in the changelog, and nothing but its
+    # classification names it.
     status=0
-    output=$(lintian --fail-on error --display-info "$package" 2>&1) || status=$?
-    grep -v 'running with root privileges' <<<"$output" || true
+    output=$(lintian --fail-on error --display-level '>=classification' "$package" 2>&1) || status=$?
+    grep -v 'running with root privileges' <<<"$output" | grep -v '^C: ' || true
     [ "$status" = 0 ] || fail "lintian reports an error"
+    maintainer=$(sed -n 's/^Maintainer: //p' "$root/packaging/debian/control")
+    grep -qxF "C: mistvale: mail-contact Maintainer $maintainer" <<<"$output" ||
+        fail "lintian does not read the maintainer $maintainer as a valid address"
+    address=${maintainer#*<}
+    objections=$(grep -v '^C: ' <<<"$output" | grep -F -e "${address%>}" -e Maintainer || true)
+    [ -z "$objections" ] || fail "lintian objects to the maintainer: $objections"
     ;;
 windows_zip)
     # Its contents: both kinds of each plug-in, the one VST3 bundle with both modules, the
@@ -436,6 +460,39 @@ installer)
 
     uninstall_silently
     check_nothing_left
+    ;;
+installer_folders)
+    # Silently under wine, the VST 2.4 plug-ins into folders several levels deep that are not
+    # there yet, one tree of them in a folder that is (and is empty): the uninstaller removes every
+    # folder the install made and no other. Then the same with a user's files in folders the
+    # install made, and an update over it: the folder that still holds one at the uninstall is
+    # kept, with the file and the folders above it; the one whose file the user deleted after the
+    # update is removed, the update having kept it on the record.
+    unzip_windows
+    start_wine win64
+    mkdir "$drive/Studio"
+    remember_drive
+    deep=('/COMPONENTS=vst2-64,vst2-32' '/VST2DIR32=C:\Rack\Plug-ins\VST32' '/D=C:\Studio\Plug-ins\64-bit\VST')
+    installed_deep() {
+        same_as_zipped "Studio/Plug-ins/64-bit/VST/mistvale.dll" 64-bit/mistvale.dll
+        same_as_zipped "Rack/Plug-ins/VST32/mistvale.dll" 32-bit/mistvale.dll
+        for preset in $presets; do same_as_zipped "Rack/Plug-ins/VST32/Mistvale presets/$preset" "presets/$preset"; done
+    }
+    wine_quietly "$installer" /S "${deep[@]}" || fail "the silent install into deep folders failed"
+    installed_deep
+    uninstall_silently
+    check_nothing_left
+
+    wine_quietly "$installer" /S "${deep[@]}" || fail "the silent install into deep folders failed"
+    echo "another plug-in" >"$drive/Rack/Plug-ins/VST32/another.dll"
+    echo "a user's notes" >"$drive/Studio/Plug-ins/notes.txt"
+    wine_quietly "$installer" /S || fail "the silent update over the install into deep folders failed"
+    installed_deep
+    rm "$drive/Studio/Plug-ins/notes.txt"
+    uninstall_silently
+    check_nothing_left ./Rack ./Rack/Plug-ins ./Rack/Plug-ins/VST32 ./Rack/Plug-ins/VST32/another.dll
+    [ "$(cat "$drive/Rack/Plug-ins/VST32/another.dll" 2>/dev/null)" = "another plug-in" ] ||
+        fail "the uninstaller changed a user's file"
     ;;
 installer_32bit_windows)
     # On 32-bit Windows no 64-bit component is offered: asked for every one, it installs the
