@@ -6,6 +6,10 @@
 #include <deque>
 #include <type_traits>
 
+namespace mistvale::bench {
+
+using namespace tests;
+
 namespace {
 
 struct SlotRecord {
@@ -242,3 +246,5 @@ double BenchBuffers<Sample>::outputRms() const
 
 template class BenchBuffers<float>;
 template class BenchBuffers<double>;
+
+}  // namespace mistvale::bench

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::bench {
+
+using namespace formats::vst2;
+using namespace host;
+
 constexpr float kBenchRate = 48000.0f;
 constexpr VstInt32 kBenchBlock = kStandardFrames;  // the host block is the unit times are reported in
 
@@ -108,3 +113,5 @@ private:
 };
 
 std::string opcodeName(VstInt32 opcode);
+
+}  // namespace mistvale::bench

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <type_traits>
 
+namespace mistvale::bench {
+
 template <typename Sample>
 class ClapContenders::Block {
 public:
@@ -61,3 +63,5 @@ void ClapContenders::addTo(std::vector<Contender>& contenders)
     contenders.push_back(
         {"clap-double", "Mistvale CLAP, double", [d] { d->process(); }, [d] { return d->outputRms(); }, {}});
 }
+
+}  // namespace mistvale::bench

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::bench {
+
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 class ClapContenders {
 public:
     // Null, with the reason in `error`, if the file does not load or an instance does not start.
@@ -30,3 +36,5 @@ private:
     std::unique_ptr<Block<float>> floatBlock;
     std::unique_ptr<Block<double>> doubleBlock;
 };
+
+}  // namespace mistvale::bench

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace mistvale::bench {
+
 void runInterleaved(std::vector<Contender>& contenders, const RunShape& shape)
 {
     using Clock = std::chrono::steady_clock;
@@ -57,3 +59,5 @@ std::vector<double> pairedRatios(const Contender& numerator, const Contender& de
     for (std::size_t r = 0; r < rounds; ++r) ratios.push_back(numerator.nsPerBlock[r] / denominator.nsPerBlock[r]);
     return ratios;
 }
+
+}  // namespace mistvale::bench

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::bench {
+
 // Times are reported per this many frames, whatever a contender processes per call.
 constexpr int kStandardFrames = 512;
 
@@ -44,3 +46,5 @@ Quartiles quartilesOf(std::vector<double> values);
 
 // numerator / denominator, round by round.
 std::vector<double> pairedRatios(const Contender& numerator, const Contender& denominator);
+
+}  // namespace mistvale::bench

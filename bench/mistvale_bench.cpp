@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@
 #ifndef MISTVALE_CLAP_PATH
 #define MISTVALE_CLAP_PATH "mistvale.clap"
 #endif
+
+namespace mistvale::bench {
+
+using namespace dsp;
 
 namespace {
 
@@ -397,115 +402,254 @@ private:
     std::vector<std::unique_ptr<HostedBlock<float>>> blocks;
 };
 
-}  // namespace
-
-int main(int argc, char** argv)
+[[noreturn]] void cannotOpen(const std::string& what, const std::string& error)
 {
-    const Options options = parseOptions(argc, argv);
-    const NoiseInput input(188);  // about 2 s of audio, cycled
-    const NoiseInput silence(188, 0.0);
+    std::fprintf(stderr, "cannot open %s: %s\n", what.c_str(), error.c_str());
+    std::exit(1);
+}
+
+// Which build of the plug-in a Mistvale contender runs: the plug-in, its build on the SSE2 path
+// (where the two points of that path's fit over "Derez" come from) or its build on the AVX path
+// (timed where the plug-in itself takes the AVX-512 path).
+enum class Build { plugin, sse2, avx };
+enum class Precision { float32, float64 };
+enum class Signal { noise, silence };
+
+// What one contender changes from the defaults: a parameter, the host's rate or its block size.
+struct Change {
+    int parameter = -1;
+    float value = 0.0f;
+    float rate = kBenchRate;
+    int block = kBenchBlock;
+};
+
+constexpr Change valueOf(ParameterId id, float value)
+{
+    return {indexOf(id), value};
+}
+
+constexpr Change rateOf(float rate)
+{
+    return {-1, 0.0f, rate};
+}
+
+constexpr Change blockOf(int frames)
+{
+    return {-1, 0.0f, kBenchRate, frames};
+}
+
+// Mistvale through its plug-in entry: the defaults through both processing calls, then one
+// setting changed at a time, in the order the rounds take them.
+struct Variant {
+    const char* id;
+    const char* name;  // after "Mistvale plug-in, "
+    Build build;
+    Precision precision;
+    Signal signal;
+    Change change;
+};
+
+const Variant kVariants[] = {
+    {"plugin-float", "float", Build::plugin, Precision::float32, Signal::noise, {}},
+    {"plugin-double", "double", Build::plugin, Precision::float64, Signal::noise, {}},
+    {"silence-float", "float, silence", Build::plugin, Precision::float32, Signal::silence, {}},
+    {"silence-double", "double, silence", Build::plugin, Precision::float64, Signal::silence, {}},
+    {"replace-1", "float, Replace 1", Build::plugin, Precision::float32, Signal::noise,
+     valueOf(ParameterId::replace, 1.0f)},
+    {"rate-96k", "float, 96 kHz", Build::plugin, Precision::float32, Signal::noise, rateOf(96000.0f)},
+    {"block-32", "float, 32-frame blocks", Build::plugin, Precision::float32, Signal::noise, blockOf(32)},
+    {"block-4096", "float, 4096-frame blocks", Build::plugin, Precision::float32, Signal::noise, blockOf(4096)},
+    {"derez-0.50", "float, Derez 0.50", Build::plugin, Precision::float32, Signal::noise,
+     valueOf(ParameterId::derez, 0.5f)},
+    {"derez-0.25", "float, Derez 0.25", Build::plugin, Precision::float32, Signal::noise,
+     valueOf(ParameterId::derez, 0.25f)},
+    {"derez-0.00", "float, Derez 0.00", Build::plugin, Precision::float32, Signal::noise,
+     valueOf(ParameterId::derez, 0.0f)},
+    {"sse2-float", "SSE2 path, float", Build::sse2, Precision::float32, Signal::noise, {}},
+    {"sse2-double", "SSE2 path, double", Build::sse2, Precision::float64, Signal::noise, {}},
+    {"sse2-silence-float", "SSE2 path, float, silence", Build::sse2, Precision::float32, Signal::silence, {}},
+    {"sse2-silence-double", "SSE2 path, double, silence", Build::sse2, Precision::float64, Signal::silence, {}},
+    {"sse2-derez-0.00", "SSE2 path, float, Derez 0.00", Build::sse2, Precision::float32, Signal::noise,
+     valueOf(ParameterId::derez, 0.0f)},
+    {"avx-float", "AVX path, float", Build::avx, Precision::float32, Signal::noise, {}},
+    {"avx-block-32", "AVX path, float, 32-frame blocks", Build::avx, Precision::float32, Signal::noise, blockOf(32)},
+};
+
+// The "Derez" settings of the fit and of the ratios against the defaults.
+constexpr float kDerezSettings[] = {0.5f, 0.25f, 0.0f};
+
+// Which contenders a ratio needs beyond those every run has.
+enum class Needs { nothing, avxBuild, plate, plateAndAvxBuild, baseline, sse2AndBaselineSse2, sse2 };
+
+struct Ratio {
+    const char* label;
+    const char* numerator;
+    const char* denominator;
+    Needs needs;
+};
+
+// Mistvale against itself, in the order they are printed and summarised.
+const Ratio kRatios[] = {
+    {"double / float", "plugin-double", "plugin-float", Needs::nothing},
+    {"engine direct: double / float", "engine-double", "engine-float", Needs::nothing},
+    {"float: engine direct / plug-in", "engine-float", "plugin-float", Needs::nothing},
+    {"silence / noise, float", "silence-float", "plugin-float", Needs::nothing},
+    {"silence / noise, double", "silence-double", "plugin-double", Needs::nothing},
+    {"Replace 1 / Replace 0.5", "replace-1", "plugin-float", Needs::nothing},
+    {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float", Needs::nothing},
+    {"32-frame / 512-frame blocks", "block-32", "plugin-float", Needs::nothing},
+    {"4096-frame / 512-frame blocks", "block-4096", "plugin-float", Needs::nothing},
+    {"VST3 / VST 2.4 plug-in, float", "vst3-float", "plugin-float", Needs::nothing},
+    {"VST3 / VST 2.4 plug-in, double", "vst3-double", "plugin-double", Needs::nothing},
+    {"CLAP / VST 2.4, float", "clap-float", "plugin-float", Needs::nothing},
+    {"CLAP / VST 2.4, double", "clap-double", "plugin-double", Needs::nothing},
+    {"AVX-512 path / AVX path, float", "plugin-float", "avx-float", Needs::avxBuild},
+    {"AVX path: 32-frame / 512-frame blocks", "avx-block-32", "avx-float", Needs::avxBuild},
+    {"16 instances in turn, AVX-512 path / AVX path", "instances-16", "avx-instances-16", Needs::avxBuild},
+    {"16 instances in turn / one instance, per block", "instances-16", "plugin-float", Needs::nothing},
+    {"Dragonfly Plate / Mistvale, 16 instances in turn", "plate-instances-16", "instances-16", Needs::plate},
+    {"Dragonfly Plate / Mistvale, 32-frame blocks", "plate-block-32", "block-32", Needs::plate},
+    {"Dragonfly Plate / Mistvale AVX path, 16 instances in turn", "plate-instances-16", "avx-instances-16",
+     Needs::plateAndAvxBuild},
+    {"this build / the baseline, double", "plugin-double", "baseline-double", Needs::baseline},
+    {"this build / the baseline, 32-frame blocks", "block-32", "baseline-block-32", Needs::baseline},
+    {"this build / the baseline, 16 instances in turn", "instances-16", "baseline-instances-16", Needs::baseline},
+    {"SSE2 path / the baseline's SSE2 build, float", "sse2-float", "baseline-sse2-float", Needs::sse2AndBaselineSse2},
+    {"SSE2 path / plug-in, float", "sse2-float", "plugin-float", Needs::sse2},
+    {"SSE2 path: double / float", "sse2-double", "sse2-float", Needs::sse2},
+    {"SSE2 path: silence / noise, float", "sse2-silence-float", "sse2-float", Needs::sse2},
+    {"SSE2 path: silence / noise, double", "sse2-silence-double", "sse2-double", Needs::sse2},
+};
+
+// Each path against the baseline, each figure taken round by round.
+struct AgainstBaseline {
+    std::vector<double> block, frame, step;
+};
+
+// Worst block over the median block, float and double.
+struct WorstBlocks {
+    double floats = 0.0, doubles = 0.0;
+};
+
+// One run: the plug-ins, the contenders in the order the rounds take them (each owns its buffers,
+// kept here for the run) and the figures drawn from their times.
+class Bench {
+public:
+    explicit Bench(const Options& options)
+        : options(options), sse2(!options.sse2Plugin.empty()),
+          avxBuild(!options.avxPlugin.empty() && fastestPath() == EnginePath::avx512),
+          avxRuns(simd::processorRunsAvx()), platePath(platePeer(options.peers))
+    {
+    }
+
+    void openContenders();
+    int list() const;
+    int profile() const;
+    int timeOnly();
+    int timeAll();
+
+private:
+    bool has(Needs needs) const;
+    const std::string& fileOf(Build build) const;
+    void openPlugins();
+    void addHosted(const std::string& id, const std::string& name, BenchPlugin& plugin, const NoiseInput& in,
+                   bool doublePath, int block);
+    void addGroup(const std::string& id, const std::string& name, const std::string& file);
+    void addEngineAndNetwork();
+    void addPlateAndGroups();
+    void addBaselines();
+    RunShape shape() const;
+    const Contender& contender(const std::string& id) const { return bench::contender(contenders, id); }
+    BenchPlugin& variantPlugin(const std::string& id) const;
+
+    void printTimes() const;
+    void printRatios() const;
+    void printFits();
+    void printAgainstBaseline();
+    void printWorstBlocks();
+    void printCallbacks() const;
+    int writeSummary() const;
+
+    const Options& options;
+    const NoiseInput input{188};  // about 2 s of audio, cycled
+    const NoiseInput silence{188, 0.0};
     const ParameterValues defaults = kDefaultParameterValues;
-
-    // Mistvale instances: the defaults through both processing calls, then one setting changed
-    // at a time (a parameter, the input, the sample rate or the host's block size), float path.
-    struct Variant {
-        std::string id, name;
-        bool doublePath = false;
-        int parameter = -1;
-        float value = 0.0f;
-        const NoiseInput* signal = nullptr;
-        float rate = kBenchRate;
-        int block = kBenchBlock;
-        const std::string* file = nullptr;  // the plug-in or its SSE2 build
-        std::unique_ptr<BenchPlugin> plugin;
-    };
-    std::vector<Variant> variants;
-    auto variant = [&](const std::string& id, const std::string& name) -> Variant& {
-        variants.push_back({});
-        variants.back().id = id;
-        variants.back().name = "Mistvale plug-in, " + name;
-        variants.back().signal = &input;
-        variants.back().file = &options.plugin;
-        return variants.back();
-    };
-    variant("plugin-float", "float");
-    variant("plugin-double", "double").doublePath = true;
-    variant("silence-float", "float, silence").signal = &silence;
-    {
-        Variant& v = variant("silence-double", "double, silence");
-        v.signal = &silence;
-        v.doublePath = true;
-    }
-    {
-        Variant& v = variant("replace-1", "float, Replace 1");
-        v.parameter = 0;
-        v.value = 1.0f;
-    }
-    variant("rate-96k", "float, 96 kHz").rate = 96000.0f;
-    variant("block-32", "float, 32-frame blocks").block = 32;
-    variant("block-4096", "float, 4096-frame blocks").block = 4096;
-    for (const float derez : {0.5f, 0.25f, 0.0f}) {
-        char id[32], name[64];
-        std::snprintf(id, sizeof id, "derez-%.2f", derez);
-        std::snprintf(name, sizeof name, "float, Derez %.2f", derez);
-        Variant& v = variant(id, name);
-        v.parameter = kDerezIndex;
-        v.value = derez;
-    }
-    // The SSE2 path through its own build of the plug-in, where the two points of its fit over
-    // "Derez" and the figures of the defaults come from.
-    const bool sse2 = !options.sse2Plugin.empty();
-    if (sse2) {
-        auto sse2Variant = [&](const std::string& id, const std::string& name) -> Variant& {
-            Variant& v = variant("sse2-" + id, "SSE2 path, " + name);
-            v.file = &options.sse2Plugin;
-            return v;
-        };
-        sse2Variant("float", "float");
-        sse2Variant("double", "double").doublePath = true;
-        sse2Variant("silence-float", "float, silence").signal = &silence;
-        {
-            Variant& v = sse2Variant("silence-double", "double, silence");
-            v.signal = &silence;
-            v.doublePath = true;
-        }
-        Variant& v = sse2Variant("derez-0.00", "float, Derez 0.00");
-        v.parameter = kDerezIndex;
-        v.value = 0.0f;
-    }
-    // The AVX path through its own build, where the plug-in itself takes the AVX-512 path.
-    const bool avxBuild = !options.avxPlugin.empty() && fastestPath() == EnginePath::avx512;
-    if (avxBuild) {
-        variant("avx-float", "AVX path, float").file = &options.avxPlugin;
-        Variant& v = variant("avx-block-32", "AVX path, float, 32-frame blocks");
-        v.file = &options.avxPlugin;
-        v.block = 32;
-    }
+    const bool sse2, avxBuild, avxRuns;
+    const std::string platePath;
+    double defaultSteps = 0.0;  // network steps per block at the defaults
     std::string error;
-    for (Variant& v : variants) {
-        v.plugin = BenchPlugin::open(*v.file, &error, v.rate);
-        if (!v.plugin || (v.doublePath && !v.plugin->canDoubleReplacing())) {
-            std::fprintf(stderr, "cannot open %s%s: %s\n", v.file->c_str(), v.doublePath ? " with a double path" : "",
-                         error.c_str());
-            return 1;
-        }
-        if (v.parameter >= 0) v.plugin->effect().setParameter(v.parameter, v.value);
-    }
 
-    // Another build at the defaults and at "Derez" 0, the two points of its own fit.
-    std::vector<std::unique_ptr<BenchPlugin>> baselines;
+    std::vector<const Variant*> variants;
+    std::vector<std::unique_ptr<BenchPlugin>> variantPlugins;  // one per variant
+    std::vector<std::unique_ptr<BenchPlugin>> baselines, peers;
+    std::unique_ptr<BenchPlugin> plateSmallBlocks, baselineSse2;
+    std::vector<std::unique_ptr<HostedBlock<float>>> floatBlocks;
+    std::vector<std::unique_ptr<HostedBlock<double>>> doubleBlocks;
+    std::optional<EngineBlock<float>> engineFloat;
+    std::optional<EngineBlock<double>> engineDouble;
+    std::optional<NetworkBlock> networkAlone, networkAloneAvx;
+    Vst3Blocks vst3Blocks;
+    std::unique_ptr<ClapContenders> clap;
+    std::vector<std::unique_ptr<InstancesInTurn>> groups;
+    std::vector<Contender> contenders;
+
+    // The figures, as the report and the summary take them.
+    double elapsed = 0.0;
+    double zeroDerezSteps = 0.0;
+    DerezFit fit, sse2Fit, baselineFit;
+    double nsPerFrame = 0.0, nsPerStep = 0.0, networkNsPerStep = 0.0, networkAvxNsPerStep = 0.0;
+    AgainstBaseline baselineRatios, sse2BaselineRatios;
+    WorstBlocks worst, sse2Worst;
+};
+
+bool Bench::has(Needs needs) const
+{
+    switch (needs) {
+    case Needs::nothing: return true;
+    case Needs::avxBuild: return avxBuild;
+    case Needs::plate: return !platePath.empty();
+    case Needs::plateAndAvxBuild: return !platePath.empty() && avxBuild;
+    case Needs::baseline: return !baselines.empty();
+    case Needs::sse2AndBaselineSse2: return sse2 && baselineSse2;
+    case Needs::sse2: return sse2;
+    }
+    return false;
+}
+
+const std::string& Bench::fileOf(Build build) const
+{
+    return build == Build::sse2 ? options.sse2Plugin : build == Build::avx ? options.avxPlugin : options.plugin;
+}
+
+BenchPlugin& Bench::variantPlugin(const std::string& id) const
+{
+    for (std::size_t v = 0; v < variants.size(); ++v)
+        if (variants[v]->id == id) return *variantPlugins[v];
+    std::abort();
+}
+
+// The variants a run has, then another build at the defaults and at "Derez" 0 (the two points of
+// its own fit), then the peers.
+void Bench::openPlugins()
+{
+    for (const Variant& v : kVariants) {
+        if ((v.build == Build::sse2 && !sse2) || (v.build == Build::avx && !avxBuild)) continue;
+        const std::string& file = fileOf(v.build);
+        const bool doublePath = v.precision == Precision::float64;
+        std::unique_ptr<BenchPlugin> plugin = BenchPlugin::open(file, &error, v.change.rate);
+        if (!plugin || (doublePath && !plugin->canDoubleReplacing()))
+            cannotOpen(file + (doublePath ? " with a double path" : ""), error);
+        if (v.change.parameter >= 0) plugin->effect().setParameter(v.change.parameter, v.change.value);
+        variants.push_back(&v);
+        variantPlugins.push_back(std::move(plugin));
+    }
     if (!options.baseline.empty()) {
         for (const float derez : {defaults[ParameterId::derez], 0.0f}) {
             baselines.push_back(BenchPlugin::open(options.baseline, &error));
-            if (!baselines.back()) {
-                std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baseline.c_str(), error.c_str());
-                return 1;
-            }
+            if (!baselines.back()) cannotOpen("the baseline " + options.baseline, error);
             baselines.back()->effect().setParameter(kDerezIndex, derez);
         }
     }
-
-    std::vector<std::unique_ptr<BenchPlugin>> peers;
     for (const std::string& path : options.peers) {
         std::unique_ptr<BenchPlugin> peer = BenchPlugin::open(path, &error);
         if (!peer) {
@@ -514,154 +658,156 @@ int main(int argc, char** argv)
         }
         peers.push_back(std::move(peer));
     }
+}
 
-    // The contenders own their buffers; these vectors keep them alive for the run.
-    std::vector<std::unique_ptr<HostedBlock<float>>> floatBlocks;
-    std::vector<std::unique_ptr<HostedBlock<double>>> doubleBlocks;
-    std::vector<Contender> contenders;
-    auto addHosted = [&](const std::string& id, const std::string& name, BenchPlugin& plugin, const NoiseInput& in,
-                         bool doublePath, int block) {
-        if (doublePath) {
-            doubleBlocks.push_back(std::make_unique<HostedBlock<double>>(plugin, in, block));
-            HostedBlock<double>* b = doubleBlocks.back().get();
-            contenders.push_back(
-                {id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
-        } else {
-            floatBlocks.push_back(std::make_unique<HostedBlock<float>>(plugin, in, block));
-            HostedBlock<float>* b = floatBlocks.back().get();
-            contenders.push_back(
-                {id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
-        }
-    };
-    for (Variant& v : variants) addHosted(v.id, v.name, *v.plugin, *v.signal, v.doublePath, v.block);
-    EngineBlock<float> engineFloat(input, defaults);
-    EngineBlock<double> engineDouble(input, defaults);
-    contenders.push_back({"engine-float",
-                          "Mistvale engine direct, float",
-                          [&] { engineFloat.process(); },
-                          [&] { return engineFloat.outputRms(); },
-                          {}});
-    contenders.push_back({"engine-double",
-                          "Mistvale engine direct, double",
-                          [&] { engineDouble.process(); },
-                          [&] { return engineDouble.outputRms(); },
-                          {}});
-    Vst3Blocks vst3Blocks;
-    if (!addVst3Contenders(options.vst3, input, vst3Blocks, contenders, &error)) {
-        std::fprintf(stderr, "cannot open the VST3 bundle %s: %s\n", options.vst3.c_str(), error.c_str());
-        return 1;
+void Bench::addHosted(const std::string& id, const std::string& name, BenchPlugin& plugin, const NoiseInput& in,
+                      bool doublePath, int block)
+{
+    if (doublePath) {
+        doubleBlocks.push_back(std::make_unique<HostedBlock<double>>(plugin, in, block));
+        HostedBlock<double>* b = doubleBlocks.back().get();
+        contenders.push_back({id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
+    } else {
+        floatBlocks.push_back(std::make_unique<HostedBlock<float>>(plugin, in, block));
+        HostedBlock<float>* b = floatBlocks.back().get();
+        contenders.push_back({id, name, [b] { b->process(); }, [b] { return b->outputRms(); }, {}, b->framesPerCall()});
     }
-    const double defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
-    const bool avxRuns = simd::processorRunsAvx();
-    NetworkBlock networkAlone(input, static_cast<int>(std::lround(defaultSteps)), EnginePath::sse2);
-    NetworkBlock networkAloneAvx(input, static_cast<int>(std::lround(defaultSteps)), EnginePath::avx);
-    {
-        char name[64];
-        std::snprintf(name, sizeof name, "network alone, SSE2, %ld steps", std::lround(defaultSteps));
-        contenders.push_back(
-            {"network", name, [&] { networkAlone.process(); }, [&] { return networkAlone.outputRms(); }, {}});
-        if (avxRuns) {
-            std::snprintf(name, sizeof name, "network alone, AVX, %ld steps", std::lround(defaultSteps));
-            contenders.push_back({"network-avx",
-                                  name,
-                                  [&] { networkAloneAvx.process(); },
-                                  [&] { return networkAloneAvx.outputRms(); },
-                                  {}});
-        }
-    }
-    // The CLAP build beside the VST 2.4 one, in the same rounds.
-    std::unique_ptr<ClapContenders> clap = ClapContenders::open(options.clap, input, &error);
-    if (!clap) {
-        std::fprintf(stderr, "cannot open the CLAP %s: %s\n", options.clap.c_str(), error.c_str());
-        return 1;
-    }
-    clap->addTo(contenders);
-    for (std::size_t p = 0; p < peers.size(); ++p)
-        addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
+}
 
-    // Dragonfly Plate, the nearest peer, in 32-frame blocks and as 16 instances in turn beside
-    // Mistvale's (each instance a 512-frame block of its own, as a host's tracks take them), so
-    // that the caches hold 16 states instead of one.
-    const std::string platePath = platePeer(options.peers);
-    std::unique_ptr<BenchPlugin> plateSmallBlocks;
+void Bench::addGroup(const std::string& id, const std::string& name, const std::string& file)
+{
+    groups.push_back(InstancesInTurn::open(file, input, &error));
+    if (!groups.back()) cannotOpen("16 instances of " + file, error);
+    InstancesInTurn* g = groups.back().get();
+    contenders.push_back({id,
+                          name,
+                          [g] { g->process(); },
+                          [g] { return g->outputRms(); },
+                          {},
+                          g->framesPerCall(),
+                          InstancesInTurn::kInstances});
+}
+
+// The engine called directly, the VST3 build, and the network alone on each path.
+void Bench::addEngineAndNetwork()
+{
+    EngineBlock<float>* f = &engineFloat.emplace(input, defaults);
+    EngineBlock<double>* d = &engineDouble.emplace(input, defaults);
+    contenders.push_back(
+        {"engine-float", "Mistvale engine direct, float", [f] { f->process(); }, [f] { return f->outputRms(); }, {}});
+    contenders.push_back(
+        {"engine-double", "Mistvale engine direct, double", [d] { d->process(); }, [d] { return d->outputRms(); }, {}});
+    if (!addVst3Contenders(options.vst3, input, vst3Blocks, contenders, &error))
+        cannotOpen("the VST3 bundle " + options.vst3, error);
+    defaultSteps = networkStepsPerBlock(defaults[ParameterId::derez]);
+    const int steps = static_cast<int>(std::lround(defaultSteps));
+    NetworkBlock* sse2Network = &networkAlone.emplace(input, steps, EnginePath::sse2);
+    NetworkBlock* avxNetwork = &networkAloneAvx.emplace(input, steps, EnginePath::avx);
+    char name[64];
+    std::snprintf(name, sizeof name, "network alone, SSE2, %ld steps", std::lround(defaultSteps));
+    contenders.push_back({"network",
+                          name,
+                          [sse2Network] { sse2Network->process(); },
+                          [sse2Network] { return sse2Network->outputRms(); },
+                          {}});
+    if (avxRuns) {
+        std::snprintf(name, sizeof name, "network alone, AVX, %ld steps", std::lround(defaultSteps));
+        contenders.push_back({"network-avx",
+                              name,
+                              [avxNetwork] { avxNetwork->process(); },
+                              [avxNetwork] { return avxNetwork->outputRms(); },
+                              {}});
+    }
+}
+
+// Dragonfly Plate, the nearest peer, in 32-frame blocks and as 16 instances in turn beside
+// Mistvale's (each instance a 512-frame block of its own, as a host's tracks take them), so that
+// the caches hold 16 states instead of one.
+void Bench::addPlateAndGroups()
+{
     if (!platePath.empty() && (plateSmallBlocks = BenchPlugin::open(platePath, &error))) {
         plateSmallBlocks->startProcessing();
         addHosted("plate-block-32", "Dragonfly Plate, float, 32-frame blocks", *plateSmallBlocks, input, false, 32);
     }
-    std::vector<std::unique_ptr<InstancesInTurn>> groups;
-    auto addGroup = [&](const std::string& id, const std::string& name, const std::string& file) {
-        groups.push_back(InstancesInTurn::open(file, input, &error));
-        if (!groups.back()) {
-            std::fprintf(stderr, "cannot open 16 instances of %s: %s\n", file.c_str(), error.c_str());
-            std::exit(1);
-        }
-        InstancesInTurn* g = groups.back().get();
-        contenders.push_back({id,
-                              name,
-                              [g] { g->process(); },
-                              [g] { return g->outputRms(); },
-                              {},
-                              g->framesPerCall(),
-                              InstancesInTurn::kInstances});
-    };
     addGroup("instances-16", "Mistvale plug-in, float, 16 instances in turn", options.plugin);
     if (avxBuild) addGroup("avx-instances-16", "AVX path, float, 16 instances in turn", options.avxPlugin);
     if (!platePath.empty()) addGroup("plate-instances-16", "Dragonfly Plate, float, 16 instances in turn", platePath);
+}
 
+// The baseline at the defaults and at "Derez" 0, and where a change may move the other figures:
+// the double path, small blocks, 16 instances in turn; and the baseline's SSE2 build.
+void Bench::addBaselines()
+{
     if (!baselines.empty()) {
         addHosted("baseline-float", "baseline build, float", *baselines[0], input, false, kBenchBlock);
         addHosted("baseline-derez-0.00", "baseline build, float, Derez 0.00", *baselines[1], input, false, kBenchBlock);
-        // And where a change may move the other figures: the double path, small blocks, 16
-        // instances in turn.
         for (const char* id : {"baseline-double", "baseline-block-32"}) {
             baselines.push_back(BenchPlugin::open(options.baseline, &error));
-            if (!baselines.back()) {
-                std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baseline.c_str(), error.c_str());
-                return 1;
-            }
+            if (!baselines.back()) cannotOpen("the baseline " + options.baseline, error);
             const bool doublePath = id == std::string("baseline-double");
             addHosted(id, doublePath ? "baseline build, double" : "baseline build, float, 32-frame blocks",
                       *baselines.back(), input, doublePath, doublePath ? kBenchBlock : 32);
         }
         addGroup("baseline-instances-16", "baseline build, float, 16 instances in turn", options.baseline);
     }
-    std::unique_ptr<BenchPlugin> baselineSse2;
     if (!options.baselineSse2.empty()) {
         baselineSse2 = BenchPlugin::open(options.baselineSse2, &error);
-        if (!baselineSse2) {
-            std::fprintf(stderr, "cannot open the baseline %s: %s\n", options.baselineSse2.c_str(), error.c_str());
-            return 1;
-        }
+        if (!baselineSse2) cannotOpen("the baseline " + options.baselineSse2, error);
         baselineSse2->startProcessing();
         addHosted("baseline-sse2-float", "baseline's SSE2 build, float", *baselineSse2, input, false, kBenchBlock);
     }
+}
 
-    for (Variant& v : variants) v.plugin->startProcessing();
+void Bench::openContenders()
+{
+    openPlugins();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        const Variant& row = *variants[v];
+        addHosted(row.id, std::string("Mistvale plug-in, ") + row.name, *variantPlugins[v],
+                  row.signal == Signal::silence ? silence : input, row.precision == Precision::float64,
+                  row.change.block);
+    }
+    addEngineAndNetwork();
+    // The CLAP build beside the VST 2.4 one, in the same rounds.
+    clap = ClapContenders::open(options.clap, input, &error);
+    if (!clap) cannotOpen("the CLAP " + options.clap, error);
+    clap->addTo(contenders);
+    for (std::size_t p = 0; p < peers.size(); ++p)
+        addHosted("peer-" + std::to_string(p + 1), peers[p]->name() + ", float", *peers[p], input, false, kBenchBlock);
+    addPlateAndGroups();
+    addBaselines();
+
+    for (auto& plugin : variantPlugins) plugin->startProcessing();
     for (auto& baseline : baselines) baseline->startProcessing();
     for (auto& peer : peers) peer->startProcessing();
+}
 
-    if (options.list) {
-        for (const Contender& c : contenders) std::printf("%-14s %s\n", c.id.c_str(), c.name.c_str());
-        return 0;
+int Bench::list() const
+{
+    for (const Contender& c : contenders) std::printf("%-14s %s\n", c.id.c_str(), c.name.c_str());
+    return 0;
+}
+
+int Bench::profile() const
+{
+    const Contender* chosen = findContender(contenders, options.profileId);
+    if (!chosen) {
+        std::fprintf(stderr, "no contender %s (see --list)\n", options.profileId.c_str());
+        return 2;
     }
-
-    if (!options.profileId.empty()) {
-        const Contender* chosen = findContender(contenders, options.profileId);
-        if (!chosen) {
-            std::fprintf(stderr, "no contender %s (see --list)\n", options.profileId.c_str());
-            return 2;
-        }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.profileSeconds);
-        long frames = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            for (int b = 0; b < 64; ++b) chosen->processBlock();
-            frames += 64L * chosen->framesPerCall;
-        }
-        std::printf("%s: %ld frames, %ld blocks, output rms %.4g\n", chosen->name.c_str(), frames, frames / kBenchBlock,
-                    chosen->outputRms());
-        return 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.profileSeconds);
+    long frames = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int b = 0; b < 64; ++b) chosen->processBlock();
+        frames += 64L * chosen->framesPerCall;
     }
+    std::printf("%s: %ld frames, %ld blocks, output rms %.4g\n", chosen->name.c_str(), frames, frames / kBenchBlock,
+                chosen->outputRms());
+    return 0;
+}
 
+RunShape Bench::shape() const
+{
     RunShape shape;
     shape.rounds = options.rounds;
     shape.blocksPerSample = std::max(1, static_cast<int>(std::lround(options.seconds / kBlockSeconds)));
@@ -674,40 +820,34 @@ int main(int argc, char** argv)
     // every contender after them with it).
     shape.roundWarmupBlocks =
         static_cast<int>(std::ceil(*std::max_element(lineLength.begin(), lineLength.end()) / defaultSteps)) + 1;
+    return shape;
+}
 
-    if (!options.only.empty()) {
-        std::vector<Contender> chosen;
-        for (const std::string& id : options.only) {
-            const Contender* c = findContender(contenders, id);
-            if (!c) {
-                std::fprintf(stderr, "no contender %s (see --list)\n", id.c_str());
-                return 2;
-            }
-            chosen.push_back(*c);
+int Bench::timeOnly()
+{
+    std::vector<Contender> chosen;
+    for (const std::string& id : options.only) {
+        const Contender* c = findContender(contenders, id);
+        if (!c) {
+            std::fprintf(stderr, "no contender %s (see --list)\n", id.c_str());
+            return 2;
         }
-        runInterleaved(chosen, shape);
-        std::printf("  %-44s %-18s %-21s %s\n", "contender", "id", "us/512 frames [q1..q3]",
-                    ("/ " + chosen.front().id + " [q1 .. q3]").c_str());
-        for (const Contender& c : chosen) {
-            const Quartiles q = quartilesOf(c.nsPerBlock);
-            const Quartiles r = quartilesOf(pairedRatios(c, chosen.front()));
-            std::printf("  %-44s %-18s %6.2f [%.2f .. %.2f]   %.3f [%.3f .. %.3f]\n", c.name.c_str(), c.id.c_str(),
-                        q.median / 1e3, q.lower / 1e3, q.upper / 1e3, r.median, r.lower, r.upper);
-        }
-        return 0;
+        chosen.push_back(*c);
     }
+    runInterleaved(chosen, shape());
+    std::printf("  %-44s %-18s %-21s %s\n", "contender", "id", "us/512 frames [q1..q3]",
+                ("/ " + chosen.front().id + " [q1 .. q3]").c_str());
+    for (const Contender& c : chosen) {
+        const Quartiles q = quartilesOf(c.nsPerBlock);
+        const Quartiles r = quartilesOf(pairedRatios(c, chosen.front()));
+        std::printf("  %-44s %-18s %6.2f [%.2f .. %.2f]   %.3f [%.3f .. %.3f]\n", c.name.c_str(), c.id.c_str(),
+                    q.median / 1e3, q.lower / 1e3, q.upper / 1e3, r.median, r.lower, r.upper);
+    }
+    return 0;
+}
 
-    std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters, unless "
-                "named\n",
-                static_cast<double>(kBenchRate), kBenchBlock);
-    std::printf("%zu contenders interleaved: %d rounds x %.2f s of audio each, after %.2f s of warm-up\n\n",
-                contenders.size(), shape.rounds, shape.blocksPerSample * kBlockSeconds,
-                shape.warmupBlocks * kBlockSeconds);
-    std::fflush(stdout);
-    const auto started = std::chrono::steady_clock::now();
-    runInterleaved(contenders, shape);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
+void Bench::printTimes() const
+{
     std::printf("  %-44s %-14s %-21s %10s %10s\n", "contender", "id", "us/512 frames [q1..q3]", "x realtime",
                 "out rms");
     for (const Contender& c : contenders) {
@@ -717,108 +857,65 @@ int main(int argc, char** argv)
         std::printf("  %-44s %-14s %-21s %10.1f %10.3g\n", c.name.c_str(), c.id.c_str(), spread,
                     kBlockSeconds * 1e9 / q.median, c.outputRms());
     }
-
-    const Contender& pluginFloat = contender(contenders, "plugin-float");
-    const bool pluginOnAvx = fastestPath() != EnginePath::sse2;
     std::printf("\nThe plug-in runs its %s path on this machine%s.\n",
                 fastestPath() == EnginePath::avx512 ? "AVX-512"
-                : pluginOnAvx                       ? "AVX"
+                : fastestPath() != EnginePath::sse2 ? "AVX"
                                                     : "SSE2",
                 sse2 ? "; the SSE2 path contenders are its build mistvale-sse2" : "");
+}
+
+void Bench::printRatios() const
+{
+    const Contender& pluginFloat = contender("plugin-float");
     std::printf("\nRatios: median of the per-round ratios [q1 .. q3], time for the same audio\n");
     std::printf(" peer / Mistvale (above 1: Mistvale is faster)\n");
     for (std::size_t p = 0; p < peers.size(); ++p) {
-        const Contender& peer = contender(contenders, "peer-" + std::to_string(p + 1));
+        const Contender& peer = contender("peer-" + std::to_string(p + 1));
         printRatio((peers[p]->name() + " / Mistvale float").c_str(), pairedRatios(peer, pluginFloat));
         if (sse2)
             printRatio((peers[p]->name() + " / Mistvale float, SSE2 path").c_str(),
-                       pairedRatios(peer, contender(contenders, "sse2-float")));
+                       pairedRatios(peer, contender("sse2-float")));
         if (avxBuild)
             printRatio((peers[p]->name() + " / Mistvale float, AVX path").c_str(),
-                       pairedRatios(peer, contender(contenders, "avx-float")));
+                       pairedRatios(peer, contender("avx-float")));
     }
     if (peers.empty()) std::printf("  (no peers)\n");
     std::printf(" Mistvale against itself at the defaults (plug-in, float, noise)\n");
-    struct Ratio {
-        const char* label;
-        const char* numerator;
-        const char* denominator;
-    };
-    std::vector<Ratio> ratios = {
-        {"double / float", "plugin-double", "plugin-float"},
-        {"engine direct: double / float", "engine-double", "engine-float"},
-        {"float: engine direct / plug-in", "engine-float", "plugin-float"},
-        {"silence / noise, float", "silence-float", "plugin-float"},
-        {"silence / noise, double", "silence-double", "plugin-double"},
-        {"Replace 1 / Replace 0.5", "replace-1", "plugin-float"},
-        {"96 kHz / 48 kHz (3 frames per step against 2)", "rate-96k", "plugin-float"},
-        {"32-frame / 512-frame blocks", "block-32", "plugin-float"},
-        {"4096-frame / 512-frame blocks", "block-4096", "plugin-float"},
-        {"VST3 / VST 2.4 plug-in, float", "vst3-float", "plugin-float"},
-        {"VST3 / VST 2.4 plug-in, double", "vst3-double", "plugin-double"},
-        {"CLAP / VST 2.4, float", "clap-float", "plugin-float"},
-        {"CLAP / VST 2.4, double", "clap-double", "plugin-double"},
-    };
-    if (avxBuild) {
-        ratios.push_back({"AVX-512 path / AVX path, float", "plugin-float", "avx-float"});
-        ratios.push_back({"AVX path: 32-frame / 512-frame blocks", "avx-block-32", "avx-float"});
-        ratios.push_back({"16 instances in turn, AVX-512 path / AVX path", "instances-16", "avx-instances-16"});
-    }
-    ratios.push_back({"16 instances in turn / one instance, per block", "instances-16", "plugin-float"});
-    if (!platePath.empty()) {
-        ratios.push_back({"Dragonfly Plate / Mistvale, 16 instances in turn", "plate-instances-16", "instances-16"});
-        ratios.push_back({"Dragonfly Plate / Mistvale, 32-frame blocks", "plate-block-32", "block-32"});
-        if (avxBuild) {
-            ratios.push_back({"Dragonfly Plate / Mistvale AVX path, 16 instances in turn", "plate-instances-16",
-                              "avx-instances-16"});
-        }
-    }
-    if (!baselines.empty()) {
-        ratios.push_back({"this build / the baseline, double", "plugin-double", "baseline-double"});
-        ratios.push_back({"this build / the baseline, 32-frame blocks", "block-32", "baseline-block-32"});
-        ratios.push_back({"this build / the baseline, 16 instances in turn", "instances-16", "baseline-instances-16"});
-    }
-    if (sse2 && baselineSse2)
-        ratios.push_back({"SSE2 path / the baseline's SSE2 build, float", "sse2-float", "baseline-sse2-float"});
-    if (sse2) {
-        ratios.push_back({"SSE2 path / plug-in, float", "sse2-float", "plugin-float"});
-        ratios.push_back({"SSE2 path: double / float", "sse2-double", "sse2-float"});
-        ratios.push_back({"SSE2 path: silence / noise, float", "sse2-silence-float", "sse2-float"});
-        ratios.push_back({"SSE2 path: silence / noise, double", "sse2-silence-double", "sse2-double"});
-    }
-    for (const auto& r : ratios)
-        printRatio(r.label, pairedRatios(contender(contenders, r.numerator), contender(contenders, r.denominator)));
+    for (const Ratio& r : kRatios)
+        if (has(r.needs)) printRatio(r.label, pairedRatios(contender(r.numerator), contender(r.denominator)));
+}
+
+// Per frame and per step, on each path, from the fit over "Derez", and the network alone.
+void Bench::printFits()
+{
+    const Contender& pluginFloat = contender("plugin-float");
     std::printf(" Derez against Derez 1.00 = %.1f network steps per block\n", defaultSteps);
-    double zeroDerezSteps = 0.0;
-    for (const float derez : {0.5f, 0.25f, 0.0f}) {
+    for (const float derez : kDerezSettings) {
         char id[32], label[96];
         std::snprintf(id, sizeof id, "derez-%.2f", derez);
         const double steps = networkStepsPerBlock(derez);
         if (derez == 0.0f) zeroDerezSteps = steps;
         std::snprintf(label, sizeof label, "Derez %.2f (%.2f steps per block) / Derez 1.00", derez, steps);
-        printRatio(label, pairedRatios(contender(contenders, id), pluginFloat));
+        printRatio(label, pairedRatios(contender(id), pluginFloat));
     }
     std::printf(" the network's share\n");
     printRatio("network alone, SSE2 / engine direct float",
-               pairedRatios(contender(contenders, "network"), contender(contenders, "engine-float")));
-    if (avxRuns)
-        printRatio("network alone, AVX / SSE2",
-                   pairedRatios(contender(contenders, "network-avx"), contender(contenders, "network")));
+               pairedRatios(contender("network"), contender("engine-float")));
+    if (avxRuns) printRatio("network alone, AVX / SSE2", pairedRatios(contender("network-avx"), contender("network")));
 
-    // Per frame and per step, on each path.
-    const DerezFit fit = fitOverDerez(pluginFloat, contender(contenders, "derez-0.00"), defaultSteps, zeroDerezSteps);
-    DerezFit sse2Fit;
+    fit = fitOverDerez(pluginFloat, contender("derez-0.00"), defaultSteps, zeroDerezSteps);
     if (sse2)
-        sse2Fit = fitOverDerez(contender(contenders, "sse2-float"), contender(contenders, "sse2-derez-0.00"),
-                               defaultSteps, zeroDerezSteps);
+        sse2Fit = fitOverDerez(contender("sse2-float"), contender("sse2-derez-0.00"), defaultSteps, zeroDerezSteps);
     auto perStep = [&](const char* id) {
         std::vector<double> ns;
-        for (const double block : contender(contenders, id).nsPerBlock) ns.push_back(block / defaultSteps);
+        for (const double block : contender(id).nsPerBlock) ns.push_back(block / defaultSteps);
         return quartilesOf(ns).median;
     };
-    const double stepShare = 1.0 - quartilesOf(pairedRatios(contender(contenders, "derez-0.00"), pluginFloat)).median;
-    const double nsPerFrame = quartilesOf(fit.perFrame).median, nsPerStep = quartilesOf(fit.perStep).median;
-    const double networkNsPerStep = perStep("network"), networkAvxNsPerStep = avxRuns ? perStep("network-avx") : 0.0;
+    const double stepShare = 1.0 - quartilesOf(pairedRatios(contender("derez-0.00"), pluginFloat)).median;
+    nsPerFrame = quartilesOf(fit.perFrame).median;
+    nsPerStep = quartilesOf(fit.perStep).median;
+    networkNsPerStep = perStep("network");
+    networkAvxNsPerStep = avxRuns ? perStep("network-avx") : 0.0;
     std::printf("\nFit over Derez (median of per-round fits): the plug-in, %.1f ns per frame without the network,\n"
                 "%.1f ns per network step with its tail shaping (%.0f%% of a default block)",
                 nsPerFrame, nsPerStep, 100.0 * stepShare);
@@ -828,47 +925,40 @@ int main(int argc, char** argv)
     std::printf(".\nThe network alone, with its tail shaping: %.1f ns per step on SSE2", networkNsPerStep);
     if (avxRuns) std::printf(", %.1f on AVX", networkAvxNsPerStep);
     std::printf(".\n");
+}
 
-    // Each path against the baseline, each figure taken round by round.
-    struct AgainstBaseline {
-        std::vector<double> block, frame, step;
-    };
-    AgainstBaseline baselineRatios, sse2BaselineRatios;
-    DerezFit baselineFit;
-    if (!baselines.empty()) {
-        const Contender& baseline = contender(contenders, "baseline-float");
-        baselineFit =
-            fitOverDerez(baseline, contender(contenders, "baseline-derez-0.00"), defaultSteps, zeroDerezSteps);
-        auto against = [&](const Contender& defaultsOnPath, const DerezFit& pathFit) {
-            AgainstBaseline a;
-            a.block = pairedRatios(defaultsOnPath, baseline);
-            for (std::size_t r = 0; r < pathFit.perFrame.size(); ++r) {
-                a.frame.push_back(pathFit.perFrame[r] / baselineFit.perFrame[r]);
-                a.step.push_back(pathFit.perStep[r] / baselineFit.perStep[r]);
-            }
-            return a;
-        };
-        std::printf("\nThe baseline %s: %.1f ns per frame, %.1f ns per step. This build / the baseline:\n",
-                    options.baseline.c_str(), quartilesOf(baselineFit.perFrame).median,
-                    quartilesOf(baselineFit.perStep).median);
-        baselineRatios = against(pluginFloat, fit);
-        printRatio("time per block, float", baselineRatios.block);
-        printRatio("per-frame work (fit over Derez)", baselineRatios.frame);
-        printRatio("network step with tail shaping (fit over Derez)", baselineRatios.step);
-        if (sse2) {
-            sse2BaselineRatios = against(contender(contenders, "sse2-float"), sse2Fit);
-            printRatio("SSE2 path: time per block, float", sse2BaselineRatios.block);
-            printRatio("SSE2 path: per-frame work (fit over Derez)", sse2BaselineRatios.frame);
-            printRatio("SSE2 path: network step with tail shaping (fit over Derez)", sse2BaselineRatios.step);
+void Bench::printAgainstBaseline()
+{
+    if (baselines.empty()) return;
+    const Contender& baseline = contender("baseline-float");
+    baselineFit = fitOverDerez(baseline, contender("baseline-derez-0.00"), defaultSteps, zeroDerezSteps);
+    auto against = [&](const Contender& defaultsOnPath, const DerezFit& pathFit) {
+        AgainstBaseline a;
+        a.block = pairedRatios(defaultsOnPath, baseline);
+        for (std::size_t r = 0; r < pathFit.perFrame.size(); ++r) {
+            a.frame.push_back(pathFit.perFrame[r] / baselineFit.perFrame[r]);
+            a.step.push_back(pathFit.perStep[r] / baselineFit.perStep[r]);
         }
-    }
-
-    // Worst block against the median, each block timed alone (see blockSpread), on each path.
-    auto variantPlugin = [&](const std::string& id) -> BenchPlugin& {
-        for (Variant& v : variants)
-            if (v.id == id) return *v.plugin;
-        std::abort();
+        return a;
     };
+    std::printf("\nThe baseline %s: %.1f ns per frame, %.1f ns per step. This build / the baseline:\n",
+                options.baseline.c_str(), quartilesOf(baselineFit.perFrame).median,
+                quartilesOf(baselineFit.perStep).median);
+    baselineRatios = against(contender("plugin-float"), fit);
+    printRatio("time per block, float", baselineRatios.block);
+    printRatio("per-frame work (fit over Derez)", baselineRatios.frame);
+    printRatio("network step with tail shaping (fit over Derez)", baselineRatios.step);
+    if (sse2) {
+        sse2BaselineRatios = against(contender("sse2-float"), sse2Fit);
+        printRatio("SSE2 path: time per block, float", sse2BaselineRatios.block);
+        printRatio("SSE2 path: per-frame work (fit over Derez)", sse2BaselineRatios.frame);
+        printRatio("SSE2 path: network step with tail shaping (fit over Derez)", sse2BaselineRatios.step);
+    }
+}
+
+// Worst block against the median, each block timed alone (see blockSpread), on each path.
+void Bench::printWorstBlocks()
+{
     auto spreadOf = [&](const std::string& floatId, const std::string& doubleId) {
         HostedBlock<float> spreadFloat(variantPlugin(floatId), input);
         HostedBlock<double> spreadDouble(variantPlugin(doubleId), input);
@@ -877,13 +967,16 @@ int main(int argc, char** argv)
                     "(%.2f x)\n",
                     floatId.c_str(), f.median / 1e3, f.worst / 1e3, f.worst / f.median, d.median / 1e3, d.worst / 1e3,
                     d.worst / d.median);
-        return std::pair<double, double>{f.worst / f.median, d.worst / d.median};
+        return WorstBlocks{f.worst / f.median, d.worst / d.median};
     };
     std::printf("\nSingle blocks (1000 blocks, fastest of 5 passes each):\n");
-    const auto worst = spreadOf("plugin-float", "plugin-double");
-    const auto sse2Worst = sse2 ? spreadOf("sse2-float", "sse2-double") : std::pair<double, double>{};
+    worst = spreadOf("plugin-float", "plugin-double");
+    if (sse2) sse2Worst = spreadOf("sse2-float", "sse2-double");
     std::printf("Instance state: %zu bytes (EngineState), allocated once with the instance\n", sizeof(EngineState));
+}
 
+void Bench::printCallbacks() const
+{
     std::printf("\nWhat each plug-in asked of the host (its callback answers version, sample rate, block size):\n");
     auto reportCallbacks = [](BenchPlugin& plugin) {
         const AEffect& r = plugin.effect().record();
@@ -895,64 +988,100 @@ int main(int argc, char** argv)
     };
     reportCallbacks(variantPlugin("plugin-float"));
     for (auto& peer : peers) reportCallbacks(*peer);
-    std::printf("\nTimed run: %.1f s\n", elapsed);
+}
 
-    if (!options.summary.empty()) {
-        // Binary, so that Windows writes LF line ends too: run.sh reads the fields with awk.
-        FILE* out = std::fopen(options.summary.c_str(), "wb");
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", options.summary.c_str());
-            return 1;
-        }
-        auto put = [&](const char* key, double value) { std::fprintf(out, "%s %.6g\n", key, value); };
-        put("float_us_per_block", quartilesOf(pluginFloat.nsPerBlock).median / 1e3);
-        put("double_us_per_block", quartilesOf(contender(contenders, "plugin-double").nsPerBlock).median / 1e3);
-        for (std::size_t p = 0; p < peers.size(); ++p) {
-            std::string key = peers[p]->name();
-            for (char& ch : key)
-                if (ch == ' ') ch = '_';
-            std::fprintf(out, "peer:%s %.6g\n", key.c_str(),
-                         medianRatio(contenders, "peer-" + std::to_string(p + 1), "plugin-float"));
-            if (sse2)
-                std::fprintf(out, "peer_sse2:%s %.6g\n", key.c_str(),
-                             medianRatio(contenders, "peer-" + std::to_string(p + 1), "sse2-float"));
-            if (avxBuild)
-                std::fprintf(out, "peer_avx:%s %.6g\n", key.c_str(),
-                             medianRatio(contenders, "peer-" + std::to_string(p + 1), "avx-float"));
-        }
-        for (const auto& r : ratios) {
+// The headline figures as "key value" lines, for bench/run.sh. Binary, so that Windows writes LF
+// line ends too: run.sh reads the fields with awk.
+int Bench::writeSummary() const
+{
+    FILE* out = std::fopen(options.summary.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", options.summary.c_str());
+        return 1;
+    }
+    auto put = [&](const char* key, double value) { std::fprintf(out, "%s %.6g\n", key, value); };
+    put("float_us_per_block", quartilesOf(contender("plugin-float").nsPerBlock).median / 1e3);
+    put("double_us_per_block", quartilesOf(contender("plugin-double").nsPerBlock).median / 1e3);
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+        std::string key = peers[p]->name();
+        for (char& ch : key)
+            if (ch == ' ') ch = '_';
+        const std::string peer = "peer-" + std::to_string(p + 1);
+        std::fprintf(out, "peer:%s %.6g\n", key.c_str(), medianRatio(contenders, peer, "plugin-float"));
+        if (sse2) std::fprintf(out, "peer_sse2:%s %.6g\n", key.c_str(), medianRatio(contenders, peer, "sse2-float"));
+        if (avxBuild) std::fprintf(out, "peer_avx:%s %.6g\n", key.c_str(), medianRatio(contenders, peer, "avx-float"));
+    }
+    for (const Ratio& r : kRatios)
+        if (has(r.needs))
             std::fprintf(out, "ratio:%s/%s %.6g\n", r.numerator, r.denominator,
                          medianRatio(contenders, r.numerator, r.denominator));
-        }
-        put("plugin_on_avx", pluginOnAvx ? 1.0 : 0.0);
-        put("plugin_on_avx512", fastestPath() == EnginePath::avx512 ? 1.0 : 0.0);
-        put("ns_per_frame", nsPerFrame);
-        put("ns_per_step", nsPerStep);
-        put("network_ns_per_step", networkNsPerStep);
-        if (avxRuns) put("network_avx_ns_per_step", networkAvxNsPerStep);
-        put("worst_over_median_float", worst.first);
-        put("worst_over_median_double", worst.second);
-        put("state_bytes", static_cast<double>(sizeof(EngineState)));
-        if (sse2) {
-            put("sse2_float_us_per_block", quartilesOf(contender(contenders, "sse2-float").nsPerBlock).median / 1e3);
-            put("sse2_ns_per_frame", quartilesOf(sse2Fit.perFrame).median);
-            put("sse2_ns_per_step", quartilesOf(sse2Fit.perStep).median);
-            put("sse2_worst_over_median_float", sse2Worst.first);
-            put("sse2_worst_over_median_double", sse2Worst.second);
-        }
-        if (!baselines.empty()) {
-            put("baseline_ns_per_frame", quartilesOf(baselineFit.perFrame).median);
-            put("baseline_ns_per_step", quartilesOf(baselineFit.perStep).median);
-            put("baseline_block_ratio", quartilesOf(baselineRatios.block).median);
-            put("baseline_frame_ratio", quartilesOf(baselineRatios.frame).median);
-            put("baseline_step_ratio", quartilesOf(baselineRatios.step).median);
-            if (sse2) {
-                put("baseline_sse2_block_ratio", quartilesOf(sse2BaselineRatios.block).median);
-                put("baseline_sse2_frame_ratio", quartilesOf(sse2BaselineRatios.frame).median);
-                put("baseline_sse2_step_ratio", quartilesOf(sse2BaselineRatios.step).median);
-            }
-        }
-        std::fclose(out);
+    put("plugin_on_avx", fastestPath() != EnginePath::sse2 ? 1.0 : 0.0);
+    put("plugin_on_avx512", fastestPath() == EnginePath::avx512 ? 1.0 : 0.0);
+    put("ns_per_frame", nsPerFrame);
+    put("ns_per_step", nsPerStep);
+    put("network_ns_per_step", networkNsPerStep);
+    if (avxRuns) put("network_avx_ns_per_step", networkAvxNsPerStep);
+    put("worst_over_median_float", worst.floats);
+    put("worst_over_median_double", worst.doubles);
+    put("state_bytes", static_cast<double>(sizeof(EngineState)));
+    if (sse2) {
+        put("sse2_float_us_per_block", quartilesOf(contender("sse2-float").nsPerBlock).median / 1e3);
+        put("sse2_ns_per_frame", quartilesOf(sse2Fit.perFrame).median);
+        put("sse2_ns_per_step", quartilesOf(sse2Fit.perStep).median);
+        put("sse2_worst_over_median_float", sse2Worst.floats);
+        put("sse2_worst_over_median_double", sse2Worst.doubles);
     }
+    if (!baselines.empty()) {
+        put("baseline_ns_per_frame", quartilesOf(baselineFit.perFrame).median);
+        put("baseline_ns_per_step", quartilesOf(baselineFit.perStep).median);
+        put("baseline_block_ratio", quartilesOf(baselineRatios.block).median);
+        put("baseline_frame_ratio", quartilesOf(baselineRatios.frame).median);
+        put("baseline_step_ratio", quartilesOf(baselineRatios.step).median);
+        if (sse2) {
+            put("baseline_sse2_block_ratio", quartilesOf(sse2BaselineRatios.block).median);
+            put("baseline_sse2_frame_ratio", quartilesOf(sse2BaselineRatios.frame).median);
+            put("baseline_sse2_step_ratio", quartilesOf(sse2BaselineRatios.step).median);
+        }
+    }
+    std::fclose(out);
     return 0;
+}
+
+int Bench::timeAll()
+{
+    const RunShape run = shape();
+    std::printf("Mistvale benchmarks: %.0f Hz, %d-frame blocks, stereo noise at 0.5, default parameters, unless "
+                "named\n",
+                static_cast<double>(kBenchRate), kBenchBlock);
+    std::printf("%zu contenders interleaved: %d rounds x %.2f s of audio each, after %.2f s of warm-up\n\n",
+                contenders.size(), run.rounds, run.blocksPerSample * kBlockSeconds, run.warmupBlocks * kBlockSeconds);
+    std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
+    runInterleaved(contenders, run);
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    printTimes();
+    printRatios();
+    printFits();
+    printAgainstBaseline();
+    printWorstBlocks();
+    printCallbacks();
+    std::printf("\nTimed run: %.1f s\n", elapsed);
+    return options.summary.empty() ? 0 : writeSummary();
+}
+
+}  // namespace
+
+}  // namespace mistvale::bench
+
+int main(int argc, char** argv)
+{
+    using namespace mistvale::bench;
+    const Options options = parseOptions(argc, argv);
+    Bench bench(options);
+    bench.openContenders();
+    if (options.list) return bench.list();
+    if (!options.profileId.empty()) return bench.profile();
+    if (!options.only.empty()) return bench.timeOnly();
+    return bench.timeAll();
 }

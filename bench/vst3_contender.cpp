@@ -4,6 +4,8 @@
 #include <cmath>
 #include <type_traits>
 
+namespace mistvale::bench {
+
 template <typename Sample>
 std::unique_ptr<Vst3Block<Sample>> Vst3Block<Sample>::open(const std::string& bundle, const NoiseInput& input,
                                                            std::string* error)
@@ -13,9 +15,10 @@ std::unique_ptr<Vst3Block<Sample>> Vst3Block<Sample>::open(const std::string& bu
     if (!block->module) return nullptr;
     block->instance = Vst3Instance::create(*block->module, error);
     if (!block->instance) return nullptr;
-    constexpr vst3::int32 kSampleSize = std::is_same_v<Sample, float> ? vst3::kSample32 : vst3::kSample64;
-    if (block->instance->setup(kBenchRate, kBenchBlock, kSampleSize) != vst3::kResultOk ||
-        block->instance->start() != vst3::kResultOk) {
+    constexpr formats::vst3::int32 kSampleSize =
+        std::is_same_v<Sample, float> ? formats::vst3::kSample32 : formats::vst3::kSample64;
+    if (block->instance->setup(kBenchRate, kBenchBlock, kSampleSize) != formats::vst3::kResultOk ||
+        block->instance->start() != formats::vst3::kResultOk) {
         if (error) *error = "the instance refused the set-up";
         return nullptr;
     }
@@ -52,3 +55,5 @@ bool addVst3Contenders(const std::string& bundle, const NoiseInput& input, Vst3B
         {"vst3-double", "Mistvale VST3, double", [d] { d->process(); }, [d] { return d->outputRms(); }, {}});
     return true;
 }
+
+}  // namespace mistvale::bench

@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::bench {
+
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 template <typename Sample>
 class Vst3Block {
 public:
@@ -36,3 +42,5 @@ struct Vst3Blocks {
 };
 bool addVst3Contenders(const std::string& bundle, const NoiseInput& input, Vst3Blocks& blocks,
                        std::vector<Contender>& contenders, std::string* error);
+
+}  // namespace mistvale::bench

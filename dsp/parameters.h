@@ -7,10 +7,12 @@
 #include <array>
 #include <cstddef>
 
+namespace mistvale {
+
 // A parameter's row in the table, which is also its index for every host.
 enum class ParameterId : int { replace, derez, filter, wider, dryWet };
 
-struct ParameterInfo {
+struct Parameter {
     ParameterId id;
     const char* name;    // as hosts show it
     const char* symbol;  // an identifier, for formats that address parameters by name
@@ -19,7 +21,7 @@ struct ParameterInfo {
     float maximum;
 };
 
-constexpr ParameterInfo kParameters[] = {
+constexpr Parameter kParameters[] = {
     {ParameterId::replace, "Replace", "replace", 0.5f, 0.0f, 1.0f},  // new input against what the network keeps
     {ParameterId::derez, "Derez", "derez", 1.0f, 0.0f, 1.0f},        // the network's reduced rate
     {ParameterId::filter, "Filter", "filter", 1.0f, 0.0f, 1.0f},     // the rate of the output smoother
@@ -34,7 +36,7 @@ constexpr int indexOf(ParameterId id)
     return static_cast<int>(id);
 }
 
-constexpr const ParameterInfo& parameterInfo(ParameterId id)
+constexpr const Parameter& parameterInfo(ParameterId id)
 {
     return kParameters[indexOf(id)];
 }
@@ -59,7 +61,7 @@ struct ParameterValues : std::array<float, kParameterCount> {
 constexpr ParameterValues defaultParameterValues()
 {
     ParameterValues defaults{};
-    for (const ParameterInfo& p : kParameters) defaults[p.id] = p.defaultValue;
+    for (const Parameter& p : kParameters) defaults[p.id] = p.defaultValue;
     return defaults;
 }
 
@@ -75,8 +77,10 @@ constexpr float clampToUnit(float value)
 
 constexpr bool everyRangeIsTheUnit()
 {
-    for (const ParameterInfo& p : kParameters)
+    for (const Parameter& p : kParameters)
         if (p.minimum != 0.0f || p.maximum != 1.0f) return false;
     return true;
 }
 static_assert(everyRangeIsTheUnit(), "clampToUnit holds to [0, 1], the range of every parameter");
+
+}  // namespace mistvale

@@ -5,6 +5,13 @@
 #include "fuzz/fuzz_host.h"
 #include "tests/support/seeded_random.h"
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace tests;
+
 namespace {
 
 float heldToUnit(float value)
@@ -22,7 +29,7 @@ std::vector<float> parameters(FuzzedInstance& instance)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
@@ -59,4 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider signal(noise.data(), noise.size());
     if (chunk.size() >= kStateChunkSize) processFuzzedBlock(instance, signal, 512);
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -18,6 +18,12 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::fuzz {
+
+using namespace formats::clap;
+using namespace host;
+using namespace tests;
+
 extern "C" const clap_plugin_entry clap_entry;
 
 namespace {
@@ -355,7 +361,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     clap_entry.init("mistvale.clap");
@@ -365,4 +371,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     clap_entry.deinit();
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -5,6 +5,12 @@
 
 #include <string>
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace tests;
+
 namespace {
 
 // The promised size of the text answer of `opcode`, or 0 if it answers no text.
@@ -96,7 +102,7 @@ void dispatchOnce(FuzzedInstance& instance, FuzzedDataProvider& data)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
@@ -109,4 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

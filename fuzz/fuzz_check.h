@@ -17,6 +17,10 @@
         }                                                                                                              \
     } while (0)
 
+namespace mistvale::fuzz {
+
+using namespace tests;
+
 // A sane block (every parameter in [0, 1], the input in [-1, 1]) never comes out louder than the
 // share `dryGain` of its input plus the saturation ceiling and what the dither may add. A host
 // bypass, or its fade, passes the input whole: 1 then.
@@ -31,3 +35,5 @@ void checkOutputBounded(const std::vector<Sample>& dryL, const std::vector<Sampl
         FUZZ_CHECK(std::fabs(static_cast<double>(outputs[1][i])) <= boundR);
     }
 }
+
+}  // namespace mistvale::fuzz

@@ -19,6 +19,12 @@
 #include <type_traits>
 #include <vector>
 
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace tests;
+
 inline VstIntPtr VSTCALLBACK fuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     switch (opcode) {
@@ -126,3 +132,5 @@ inline void processFuzzedBlock(FuzzedInstance& instance, FuzzedDataProvider& dat
     else
         processFuzzedBlock<double>(instance, data, frames);
 }
+
+}  // namespace mistvale::fuzz

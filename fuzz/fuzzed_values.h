@@ -7,6 +7,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <type_traits>
 
+namespace mistvale::fuzz {
+
 // A sample from the fuzzer's bytes: often a sane one in [-1, 1], otherwise any bit pattern
 // (NaN, infinities, subnormals, the largest magnitudes).
 template <typename Sample>
@@ -28,3 +30,5 @@ inline float fuzzedParameter(FuzzedDataProvider& data)
     default: return fuzzedSample<float>(data, false);
     }
 }
+
+}  // namespace mistvale::fuzz

@@ -28,6 +28,11 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::fuzz {
+
+using namespace formats::lv2;
+using namespace tests;
+
 namespace {
 
 const LV2_Descriptor& descriptor()
@@ -313,13 +318,13 @@ void TwinInstances::run(FuzzedDataProvider& data)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int initialize()
 {
     FUZZ_CHECK(__sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     const unsigned seed = data.ConsumeIntegral<unsigned>();
@@ -351,4 +356,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return mistvale::fuzz::initialize();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::fuzz {
+
+using namespace tests;
+using namespace tools;
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 56;  // up to and including the program name
@@ -80,7 +85,7 @@ void checkPreset(const std::vector<unsigned char>& file, const Preset& preset)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     // The file in a block of exactly its size, so that any read beyond it is caught.
     const std::vector<unsigned char> file(bytes, bytes + size);
@@ -91,4 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     else
         checkRefusal(error);
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

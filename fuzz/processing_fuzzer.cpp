@@ -6,7 +6,13 @@
 // last byte says.
 #include "fuzz/fuzz_host.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+namespace mistvale::fuzz {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace tests;
+
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     constexpr EnginePath kPaths[] = {EnginePath::sse2, EnginePath::avx, EnginePath::avx512};
@@ -32,4 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

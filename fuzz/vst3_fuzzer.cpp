@@ -22,7 +22,11 @@
 #include <type_traits>
 #include <vector>
 
-using namespace vst3;
+namespace mistvale::fuzz {
+
+using namespace formats::vst3;
+using namespace host;
+using namespace tests;
 
 namespace {
 
@@ -242,7 +246,7 @@ void askTheController(Instance& instance, FuzzedDataProvider& data)
     switch (data.ConsumeIntegralInRange(0, 6)) {
     case 0: c.setParamNormalized(id, fuzzedValue(data)); break;
     case 1: {
-        vst3::ParameterInfo info;
+        formats::vst3::ParameterInfo info;
         c.getParameterInfo(data.ConsumeIntegralInRange<int32>(-1, 8), &info);
         break;
     }
@@ -331,7 +335,7 @@ void process(Instance& instance, FuzzedDataProvider& data)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
     askTheFactory(data);
@@ -368,4 +372,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

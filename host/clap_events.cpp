@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace mistvale::host {
+
 ClapEventList::ClapEventList() : record{this, &ClapEventList::sizeOf, &ClapEventList::get} {}
 
 void ClapEventList::addParamValue(std::uint32_t time, clap_id id, double value)
@@ -83,3 +85,5 @@ std::int64_t CLAP_ABI MemoryIStream::read(const clap_istream* stream, void* buff
     self.at += given;
     return static_cast<std::int64_t>(given) + (self.overclaim && given > 0 ? 1 : 0);
 }
+
+}  // namespace mistvale::host

@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+
 class ClapEventList {
 public:
     ClapEventList();
@@ -79,3 +83,5 @@ private:
     std::size_t at = 0;
     clap_istream record;
 };
+
+}  // namespace mistvale::host

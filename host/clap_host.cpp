@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mistvale::host {
+
 namespace {
 
 void CLAP_ABI countRequest(const clap_host* host);
@@ -130,3 +132,5 @@ const clap_output_events* ClapHost::discardingOutputEvents()
 {
     return &kDiscardingOutputEvents;
 }
+
+}  // namespace mistvale::host

@@ -10,6 +10,10 @@
 #include <atomic>
 #include <string>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+
 class ClapHost {
 public:
     struct Offers {
@@ -61,3 +65,5 @@ private:
 
     clap_host host;
 };
+
+}  // namespace mistvale::host

@@ -6,6 +6,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace mistvale::host {
+
 std::unique_ptr<ClapModule> ClapModule::load(const std::string& path, std::string* error)
 {
     std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
@@ -174,3 +176,5 @@ template clap_process_status ClapInstance::process<float>(float* const*, float* 
                                                           const clap_input_events*, std::uint64_t*);
 template clap_process_status ClapInstance::process<double>(double* const*, double* const*, std::uint32_t,
                                                            const clap_input_events*, std::uint64_t*);
+
+}  // namespace mistvale::host

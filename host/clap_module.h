@@ -13,6 +13,11 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+using namespace formats::vst2;
+
 class ClapModule {
 public:
     // Null, with the reason in `error`, if the file does not load, exports no clap_entry, names an
@@ -94,3 +99,5 @@ extern template clap_process_status ClapInstance::process<float>(float* const*, 
                                                                  const clap_input_events*, std::uint64_t*);
 extern template clap_process_status ClapInstance::process<double>(double* const*, double* const*, std::uint32_t,
                                                                   const clap_input_events*, std::uint64_t*);
+
+}  // namespace mistvale::host

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mistvale::host {
+
 namespace {
 
 std::string textOf(const char* text)
@@ -144,3 +146,5 @@ std::vector<CrawledProvider> PresetIndexer::crawl(const clap_preset_discovery_fa
     }
     return crawled;
 }
+
+}  // namespace mistvale::host

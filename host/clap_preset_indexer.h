@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::host {
+
+using namespace formats::clap;
+
 struct DeclaredLocation {
     std::uint32_t flags = 0;
     std::string name;
@@ -66,3 +70,5 @@ private:
     clap_preset_discovery_indexer indexer;
     clap_preset_discovery_metadata_receiver metadataReceiver;
 };
+
+}  // namespace mistvale::host

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace mistvale::host {
+
 VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     const auto* host = effect ? static_cast<const HostedEffect*>(effect->user) : nullptr;
@@ -110,3 +112,5 @@ VstIntPtr HostedEffect::canDo(const std::string& capability)
     buffer.push_back('\0');
     return dispatch(effCanDo, 0, 0, buffer.data());
 }
+
+}  // namespace mistvale::host

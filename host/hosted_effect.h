@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::host {
+
+using namespace formats::vst2;
+
 // The host callback: 2400 for audioMasterVersion, this host's rate and block size when asked.
 VstIntPtr VSTCALLBACK standardHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                            float opt);
@@ -78,3 +82,5 @@ private:
     float rate = 44100.0f;
     VstInt32 block = 512;
 };
+
+}  // namespace mistvale::host

@@ -9,6 +9,10 @@
 #include <dlfcn.h>
 #endif
 
+namespace mistvale::host {
+
+using namespace formats::vst2;
+
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error)
 {
     // The loader's own messages for these two are cryptic or absent ("cannot open shared object
@@ -70,3 +74,5 @@ const char* PluginLibrary::entryName() const
     }
     return nullptr;
 }
+
+}  // namespace mistvale::host

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::host {
+
+using namespace formats::vst2;
+
 using PluginEntryProc = AEffect*(VSTCALLBACK*)(audioMasterCallback audioMaster);
 
 class PluginLibrary {
@@ -30,3 +34,5 @@ private:
     explicit PluginLibrary(void* handle) : handle(handle) {}
     void* handle;
 };
+
+}  // namespace mistvale::host

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+namespace mistvale::host {
+
 namespace vst3host {
 
 std::size_t MemoryStream::movable(int32 numBytes) const
@@ -101,3 +103,5 @@ void ParameterChangeList::add(ParamID id, int32 offset, ParamValue value)
 }
 
 }  // namespace vst3host
+
+}  // namespace mistvale::host

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
-namespace vst3host {
+namespace mistvale::host {
 
-using namespace vst3;
+using namespace formats::vst3;
+
+namespace vst3host {
 
 template <class Interface>
 class HostObject : public Interface {
@@ -110,3 +112,5 @@ public:
 };
 
 }  // namespace vst3host
+
+}  // namespace mistvale::host

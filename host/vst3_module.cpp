@@ -3,7 +3,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
-using namespace vst3;
+namespace mistvale::host {
+
+using namespace formats::vst2;
+using namespace formats::vst3;
 
 namespace {
 
@@ -193,3 +196,5 @@ tresult Vst3Instance::setState(const std::vector<unsigned char>& bytes)
     stream.rewind();
     return controllerFace->setComponentState(&stream);
 }
+
+}  // namespace mistvale::host

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::host {
+
+using namespace formats::vst2;
+using namespace formats::vst3;
+
 class Vst3Module {
 public:
     // `path` is a bundle folder (Name.vst3, holding Contents/<platform>/<module>) or a module
@@ -25,16 +30,16 @@ public:
     Vst3Module(const Vst3Module&) = delete;
     Vst3Module& operator=(const Vst3Module&) = delete;
 
-    vst3::IPluginFactory& factory() const { return *pluginFactory; }
+    formats::vst3::IPluginFactory& factory() const { return *pluginFactory; }
     const PluginLibrary& library() const { return *plugin; }
 
 private:
-    Vst3Module(std::unique_ptr<PluginLibrary> library, vst3::IPluginFactory* factory, bool entered)
+    Vst3Module(std::unique_ptr<PluginLibrary> library, formats::vst3::IPluginFactory* factory, bool entered)
         : plugin(std::move(library)), pluginFactory(factory), entered(entered)
     {
     }
     std::unique_ptr<PluginLibrary> plugin;
-    vst3::IPluginFactory* pluginFactory;
+    formats::vst3::IPluginFactory* pluginFactory;
     bool entered;
 };
 
@@ -50,41 +55,43 @@ public:
     Vst3Instance(const Vst3Instance&) = delete;
     Vst3Instance& operator=(const Vst3Instance&) = delete;
 
-    vst3::IComponent& component() { return *componentFace; }
-    vst3::IAudioProcessor& processor() { return *processorFace; }
-    vst3::IEditController& controller() { return *controllerFace; }
+    formats::vst3::IComponent& component() { return *componentFace; }
+    formats::vst3::IAudioProcessor& processor() { return *processorFace; }
+    formats::vst3::IEditController& controller() { return *controllerFace; }
     // The controller's units and program lists, or null if it has none.
-    vst3::IUnitInfo* unitInfo() { return unitInfoFace; }
+    formats::vst3::IUnitInfo* unitInfo() { return unitInfoFace; }
     vst3host::ComponentHandler& handler() { return componentHandler; }
 
     // Stereo in and out, then setupProcessing: the first result that is not kResultOk, if any.
-    vst3::tresult setup(double sampleRate, vst3::int32 maxBlock, vst3::int32 sampleSize = vst3::kSample32,
-                        vst3::int32 processMode = vst3::kRealtime);
+    formats::vst3::tresult setup(double sampleRate, formats::vst3::int32 maxBlock,
+                                 formats::vst3::int32 sampleSize = formats::vst3::kSample32,
+                                 formats::vst3::int32 processMode = formats::vst3::kRealtime);
     // setActive and setProcessing together, as a host starts and stops the audio.
-    vst3::tresult start();
-    vst3::tresult stop();
+    formats::vst3::tresult start();
+    formats::vst3::tresult stop();
 
     // One process call with one stereo bus each way on the caller's channel buffers (in may equal
     // out), the block's parameter changes (may be null); the output bus's silence flags after it
     // in `silenceFlags`, the plug-in's own changes in `outputChanges` (none offered if null).
     template <typename Sample>
-    vst3::tresult process(Sample* const* inputs, Sample* const* outputs, vst3::int32 frames,
-                          vst3::IParameterChanges* changes = nullptr, vst3::uint64* silenceFlags = nullptr,
-                          vst3::IParameterChanges* outputChanges = nullptr);
+    formats::vst3::tresult process(Sample* const* inputs, Sample* const* outputs, formats::vst3::int32 frames,
+                                   formats::vst3::IParameterChanges* changes = nullptr,
+                                   formats::vst3::uint64* silenceFlags = nullptr,
+                                   formats::vst3::IParameterChanges* outputChanges = nullptr);
 
     // The component state through getState, and back through setState and setComponentState.
     std::vector<unsigned char> state();
-    vst3::tresult setState(const std::vector<unsigned char>& bytes);
+    formats::vst3::tresult setState(const std::vector<unsigned char>& bytes);
 
     // The normalized value of parameter `id` as the controller gives it.
-    double parameter(vst3::ParamID id) { return controllerFace->getParamNormalized(id); }
+    double parameter(formats::vst3::ParamID id) { return controllerFace->getParamNormalized(id); }
 
 private:
     Vst3Instance() = default;
-    vst3::IComponent* componentFace = nullptr;
-    vst3::IAudioProcessor* processorFace = nullptr;
-    vst3::IEditController* controllerFace = nullptr;
-    vst3::IUnitInfo* unitInfoFace = nullptr;
+    formats::vst3::IComponent* componentFace = nullptr;
+    formats::vst3::IAudioProcessor* processorFace = nullptr;
+    formats::vst3::IEditController* controllerFace = nullptr;
+    formats::vst3::IUnitInfo* unitInfoFace = nullptr;
     vst3host::ComponentHandler componentHandler;
     bool active = false;
     bool processing = false;
@@ -92,14 +99,15 @@ private:
 };
 
 template <typename Sample>
-vst3::tresult Vst3Instance::process(Sample* const* inputs, Sample* const* outputs, vst3::int32 frames,
-                                    vst3::IParameterChanges* changes, vst3::uint64* silenceFlags,
-                                    vst3::IParameterChanges* outputChanges)
+formats::vst3::tresult Vst3Instance::process(Sample* const* inputs, Sample* const* outputs, formats::vst3::int32 frames,
+                                             formats::vst3::IParameterChanges* changes,
+                                             formats::vst3::uint64* silenceFlags,
+                                             formats::vst3::IParameterChanges* outputChanges)
 {
     constexpr bool kFloat = sizeof(Sample) == sizeof(float);
-    vst3::AudioBusBuffers in{}, out{};
+    formats::vst3::AudioBusBuffers in{}, out{};
     in.numChannels = out.numChannels = 2;
-    out.silenceFlags = ~vst3::uint64{0};  // the plug-in must write them
+    out.silenceFlags = ~formats::vst3::uint64{0};  // the plug-in must write them
     if constexpr (kFloat) {
         in.channelBuffers32 = const_cast<float**>(inputs);
         out.channelBuffers32 = const_cast<float**>(outputs);
@@ -107,16 +115,18 @@ vst3::tresult Vst3Instance::process(Sample* const* inputs, Sample* const* output
         in.channelBuffers64 = const_cast<double**>(inputs);
         out.channelBuffers64 = const_cast<double**>(outputs);
     }
-    vst3::ProcessData data{};
-    data.processMode = vst3::kRealtime;
-    data.symbolicSampleSize = kFloat ? vst3::kSample32 : vst3::kSample64;
+    formats::vst3::ProcessData data{};
+    data.processMode = formats::vst3::kRealtime;
+    data.symbolicSampleSize = kFloat ? formats::vst3::kSample32 : formats::vst3::kSample64;
     data.numSamples = frames;
     data.numInputs = data.numOutputs = 1;
     data.inputs = &in;
     data.outputs = &out;
     data.inputParameterChanges = changes;
     data.outputParameterChanges = outputChanges;
-    const vst3::tresult result = processorFace->process(&data);
+    const formats::vst3::tresult result = processorFace->process(&data);
     if (silenceFlags) *silenceFlags = out.silenceFlags;
     return result;
 }
+
+}  // namespace mistvale::host

@@ -3,39 +3,23 @@
 // chunk goes into the file. Run by the build:
 //   mistvale-write-presets FOLDER PLUGIN_FILE
 // Each file is written beside its final name and renamed into place once complete.
+#include "files/pending_file.h"
 #include "host/hosted_effect.h"
 #include "product/factory_presets.h"
 #include "tools/render/preset_file.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-
-namespace {
-
-void replaceFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
-{
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw std::runtime_error("cannot write " + partial.string());
-        }
-    }
-    std::filesystem::rename(partial, path);
-}
-
-}  // namespace
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    using namespace mistvale;
+    using namespace mistvale::files;
+    using namespace mistvale::host;
+    using namespace mistvale::tools;
     if (argc != 3) {
         std::fprintf(stderr, "usage: mistvale-write-presets FOLDER PLUGIN_FILE\n");
         return 2;
@@ -54,9 +38,10 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the plug-in has " + std::to_string(record.numParams) + " parameters");
             for (int i = 0; i < kParameterCount; ++i) effect->setParameter(i, preset.values[i]);
             effect->setProgramName(preset.name);
-            replaceFile(folder / (std::string(preset.name) + ".fxp"),
-                        chunkPreset(record.uniqueID, record.version, record.numParams, effect->programName(),
-                                    effect->chunk(true)));
+            const std::vector<unsigned char> bytes = chunkPreset(record.uniqueID, record.version, record.numParams,
+                                                                 effect->programName(), effect->chunk(true));
+            const std::string path = (folder / (std::string(preset.name) + ".fxp")).string();
+            if (!replaceFile(path, bytes.data(), bytes.size(), error)) throw std::runtime_error(error);
         }
         return 0;
     } catch (const std::exception& e) {

@@ -4,12 +4,14 @@
 // times in the README are measured from these values with mistvale-render --impulse.
 #pragma once
 
+#include "dsp/chosen_values.h"
 #include "dsp/parameters.h"
-#include "product/settings.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+
+namespace mistvale {
 
 struct FactoryPreset {
     const char* name;  // one word: a file name, a command-line value and a host's menu entry alike
@@ -84,3 +86,5 @@ inline const FactoryPreset* factoryPreset(const std::string& name)
     }
     return nullptr;
 }
+
+}  // namespace mistvale

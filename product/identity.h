@@ -2,6 +2,8 @@
 // host, and the tools print. What only one format asks (an ID, a category) is that format's own.
 #pragma once
 
+namespace mistvale {
+
 constexpr const char* kEffectName = "Mistvale";
 constexpr const char* kVendorName = "quillforge";
 constexpr const char* kProductName = "quillforge Mistvale";  // the vendor, a blank, the effect
@@ -29,3 +31,5 @@ constexpr ProductVersion parseProductVersion(const char* text)
     return {parts[0], parts[1], parts[2]};
 }
 constexpr ProductVersion kProductVersion = parseProductVersion(kProductVersionText);
+
+}  // namespace mistvale

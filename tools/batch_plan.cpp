@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <utility>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::string lower(std::string text)
@@ -208,3 +210,5 @@ void checkOutputsDiffer(const Batch& batch)
              "): rename one");
     }
 }
+
+}  // namespace mistvale::tools

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 // --shard K/N: the entries K, K+N, K+2N, ...
 struct Shard {
     std::size_t index = 0;
@@ -50,3 +52,5 @@ Batch manifestBatch(const std::string& path, const std::optional<std::string>& f
 // A failure if two entries would write one file (by their paths, ".." and "." taken out); for two
 // lines of a manifest, a usage error.
 void checkOutputsDiffer(const Batch& batch);
+
+}  // namespace mistvale::tools

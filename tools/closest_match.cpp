@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::string lower(std::string text)
@@ -47,3 +49,5 @@ std::string closestMatch(const std::string& word, const std::vector<std::string>
     const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, w.size() / 3));
     return !best.empty() && bestDistance > 0 && bestDistance <= allowed ? best : "";
 }
+
+}  // namespace mistvale::tools

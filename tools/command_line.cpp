@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace mistvale::tools {
+
 namespace {
 
 // The help's last part. help2man writes the man page from the help: "Examples:" becomes its
@@ -127,7 +129,7 @@ long wholeWithin(const std::string& option, const std::string& text, long low, l
     return static_cast<long>(value);
 }
 
-std::string optionName(const ParameterInfo& p)
+std::string optionName(const Parameter& p)
 {
     std::string name = "--";
     for (const char* c = p.symbol; *c; ++c) name += *c == '_' ? '-' : *c;
@@ -289,3 +291,5 @@ void checkCombination(const Settings& s)
         usageError(s.files.empty() ? "nothing to do: give INPUT OUTPUT, or see --help"
                                    : "give both INPUT and OUTPUT (or --signal KIND OUTPUT, or --impulse OUTPUT)");
 }
+
+}  // namespace mistvale::tools

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct Settings {
     std::optional<std::string> plugin;
     bool info = false;
@@ -52,9 +54,11 @@ int parseCommandLine(int argc, char** argv, Settings& s);
 void checkCombination(const Settings& s);
 
 // The option of a parameter: its symbol with dashes ("--dry-wet").
-std::string optionName(const ParameterInfo& p);
+std::string optionName(const Parameter& p);
 
 // `text` as a number (within `low` to `high`; a whole one), for `option`'s messages.
 double number(const std::string& option, const std::string& text);
 double numberWithin(const std::string& option, const std::string& text, double low, double high);
 long wholeWithin(const std::string& option, const std::string& text, long low, long high);
+
+}  // namespace mistvale::tools

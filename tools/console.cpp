@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::mutex lock;
@@ -56,3 +58,5 @@ void interrupted(int)
 }
 
 }  // namespace console
+
+}  // namespace mistvale::tools

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace mistvale::tools {
+
 namespace console {
 
 // "mistvale-render: TEXT" on a line of its own.
@@ -20,3 +22,5 @@ void setInterruptNote(const std::string& note);
 void interrupted(int signal);
 
 }  // namespace console
+
+}  // namespace mistvale::tools

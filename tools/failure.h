@@ -3,15 +3,41 @@
 // given, 1 for a render (or a file, or the plug-in) that failed.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
+
+namespace mistvale::tools {
 
 constexpr int kFailedStatus = 1;
 constexpr int kUsageStatus = 2;
 
+// The text with every control character written as its escape (\n, \r, \t, \xNN), so that
+// what a file or a command line put into a message keeps it on one line.
+inline std::string onOneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            line += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            line += escape;
+        }
+    }
+    return line;
+}
+
 class Failure {
 public:
-    explicit Failure(std::string message, int status = kFailedStatus) : message(std::move(message)), status(status) {}
+    explicit Failure(const std::string& message, int status = kFailedStatus)
+        : message(onOneLine(message)), status(status)
+    {
+    }
     std::string message;
     int status;
 };
@@ -27,3 +53,5 @@ public:
 {
     throw Failure(message, kUsageStatus);
 }
+
+}  // namespace mistvale::tools

@@ -15,6 +15,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 // What libcsv hands back: the fields of the record being read, each record as it ends.
@@ -69,7 +71,7 @@ std::string Manifest::where(const ManifestLine& line) const
 std::vector<std::string> manifestColumns()
 {
     std::vector<std::string> names = {"input", "output", "preset", "gain"};
-    for (const ParameterInfo& p : kParameters) names.emplace_back(p.symbol);
+    for (const Parameter& p : kParameters) names.emplace_back(p.symbol);
     return names;
 }
 
@@ -165,3 +167,5 @@ LineSettings lineSettings(const Manifest& m, const ManifestLine& line)
         settings.gainDb = numberWithin(m.where(line) + ": gain", *gain, -100.0, 100.0);
     return settings;
 }
+
+}  // namespace mistvale::tools

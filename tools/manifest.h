@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct ManifestLine {
     std::size_t line = 0;  // where the record starts in the file, from 1
     std::vector<std::string> cells;
@@ -45,3 +47,5 @@ struct LineSettings {
     bool any() const { return preset || !values.empty() || gainDb; }
 };
 LineSettings lineSettings(const Manifest& manifest, const ManifestLine& line);
+
+}  // namespace mistvale::tools

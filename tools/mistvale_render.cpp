@@ -48,6 +48,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace mistvale::tools {
+
 namespace {
 
 struct LoadedPlugin {
@@ -501,8 +503,11 @@ int run(int argc, char** argv)
 
 }  // namespace
 
+}  // namespace mistvale::tools
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale::tools;
     // A closed pipe on the standard output is a failed write with its reason, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     useScalarResampling();

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace mistvale::tools {
+
 std::string categoryName(long category)
 {
     static const char* const kNames[] = {"unknown",     "effect",          "synth",        "analysis",
@@ -61,3 +63,5 @@ void printInfo(HostedEffect& effect, const std::string& pluginPath, const std::s
     if (!presetPath.empty()) std::printf("preset    %s\n", presetPath.c_str());
     std::printf("file      %s\n", pluginPath.c_str());
 }
+
+}  // namespace mistvale::tools

@@ -7,9 +7,16 @@
 
 #include <string>
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 void printInfo(HostedEffect& effect, const std::string& pluginPath, const std::string& presetPath);
 
 // The VST 2.4 category's name ("effect", "room effects", ...), or "unknown".
 std::string categoryName(long category);
 // The flags' names, comma-separated ("replacing, program chunks, double replacing").
 std::string flagNames(unsigned flags);
+
+}  // namespace mistvale::tools

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::string ownFolder()
@@ -66,3 +68,5 @@ std::string firstExisting(const std::vector<std::string>& candidates)
     }
     return "";
 }
+
+}  // namespace mistvale::tools

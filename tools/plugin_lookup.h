@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 // Every place, in order. `builtPlugin` is the build tree's file; `installedFolder` the plug-in
 // folder relative to the tool's own folder (or absolute); `fileName` the plug-in's file name.
 std::vector<std::string> pluginCandidates(const std::string& builtPlugin, const std::string& installedFolder,
@@ -13,3 +15,5 @@ std::vector<std::string> pluginCandidates(const std::string& builtPlugin, const 
 
 // The first candidate that exists as a file, as its canonical path, or "" if none does.
 std::string firstExisting(const std::vector<std::string>& candidates);
+
+}  // namespace mistvale::tools

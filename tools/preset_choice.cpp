@@ -11,6 +11,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 bool exists(const std::string& path)
@@ -134,3 +136,5 @@ void listPresets()
         std::printf("\n");
     }
 }
+
+}  // namespace mistvale::tools

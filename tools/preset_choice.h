@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 // A VST 2.4 program name's most characters.
 constexpr std::size_t kProgramNameLength = 24;
 
@@ -32,3 +38,5 @@ std::string savedPresetName(const std::string& path, const std::optional<std::st
 
 // The factory presets, two lines each: the name and description, then the values.
 void listPresets();
+
+}  // namespace mistvale::tools

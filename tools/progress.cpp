@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::uint64_t micro(double seconds)
@@ -80,3 +82,5 @@ std::string Progress::text() const
         line += "  " + clock(elapsed * (1.0 - part) / part) + " left";
     return line;
 }
+
+}  // namespace mistvale::tools

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace mistvale::tools {
+
 class Progress {
 public:
     explicit Progress(std::size_t files);
@@ -28,3 +30,5 @@ private:
     std::atomic<std::uint64_t> inputTotal{0}, inputDone{0}, tailDone{0}, tailOfRunning{0};
     std::atomic<std::size_t> filesDone{0};
 };
+
+}  // namespace mistvale::tools

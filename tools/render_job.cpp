@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::mutex instanceLock;
@@ -343,3 +345,5 @@ RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& runPlan
     }
     return outcome;
 }
+
+}  // namespace mistvale::tools

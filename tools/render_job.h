@@ -18,6 +18,12 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 // What every render of a run shares.
 struct RenderPlan {
     // The instance's settings, in this order: a preset's chunk, a preset's values, then the
@@ -86,3 +92,5 @@ RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& plan, c
 // "Mistvale impulse response: Replace 0.7, ..." with the values as set (the shortest decimal of
 // each), the rate and the path: the header of the decay table and the plot's title.
 std::string settingsTitle(HostedEffect& effect, double rate, bool doublePath);
+
+}  // namespace mistvale::tools

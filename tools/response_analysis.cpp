@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace mistvale::tools {
+
 void analyzeResponse(const std::string& input, const std::optional<OutputPlace>& plot, PlotFormat format,
                      RunReport* report)
 {
@@ -44,3 +46,5 @@ void analyzeResponse(const std::string& input, const std::optional<OutputPlace>&
         std::fflush(stdout);
     }
 }
+
+}  // namespace mistvale::tools

@@ -14,6 +14,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -163,3 +165,5 @@ Json analysisObject(const std::string& input, double rate, int channels, std::ui
     o["decay"] = decayJson(decay);
     return o;
 }
+
+}  // namespace mistvale::tools

@@ -12,6 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+namespace mistvale::tools {
+
+using namespace files;
+using namespace formats::vst2;
+using namespace host;
+
 class RunReport {
 public:
     // Null with one line in `error` if the report cannot be written there.
@@ -46,3 +52,5 @@ private:
 // The object of an impulse-response file that --analyze measured.
 nlohmann::ordered_json analysisObject(const std::string& input, double rate, int channels, std::uint64_t frames,
                                       const std::vector<ChannelDecay>& decay);
+
+}  // namespace mistvale::tools

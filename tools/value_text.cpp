@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace mistvale::tools {
+
 std::string valueText(float value)
 {
     char text[32];
@@ -13,3 +15,5 @@ std::string valueText(float value)
     }
     return text;
 }
+
+}  // namespace mistvale::tools

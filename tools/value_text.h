@@ -4,4 +4,8 @@
 
 #include <string>
 
+namespace mistvale::tools {
+
 std::string valueText(float value);
+
+}  // namespace mistvale::tools

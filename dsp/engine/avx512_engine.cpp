@@ -26,7 +26,7 @@
 #define MISTVALE_BLOCK MISTVALE_AVX512
 #define MISTVALE_BLOCK_INLINE MISTVALE_AVX512_INLINE
 
-namespace avx512 {
+namespace mistvale::dsp::avx512 {
 
 // The choices of paired_steps.h for AVX-512VL's 32 vector registers: the two lines of length 4 and
 // the feedback vectors held across a chunk's pairs, and eight lines' positions advanced at a time
@@ -191,4 +191,4 @@ MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const RenderControls
 
 #include "dsp/engine/wide_block.h"
 
-}  // namespace avx512
+}  // namespace mistvale::dsp::avx512

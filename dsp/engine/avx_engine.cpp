@@ -24,7 +24,7 @@
 #define MISTVALE_BLOCK MISTVALE_AVX
 #define MISTVALE_BLOCK_INLINE MISTVALE_AVX_INLINE
 
-namespace avx {
+namespace mistvale::dsp::avx {
 
 // The choices of paired_steps.h for AVX's 16 vector registers: the two lines of length 4 and the
 // feedback vectors stay in memory across a chunk's pairs (held, they spill and gain nothing), and
@@ -94,4 +94,4 @@ MISTVALE_AVX_INLINE void renderChunk(RenderState& state, const RenderControls& c
 
 #include "dsp/engine/wide_block.h"
 
-}  // namespace avx
+}  // namespace mistvale::dsp::avx

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 namespace avx {
 
 // Exactly the frame-by-frame sample loop over the block's `frames` frames (1 or more), in chunks
@@ -30,3 +32,5 @@ void runChunks(EngineState& state, const BlockControls& controls, const double* 
                double* outR, std::int32_t frames, std::int32_t chunkFrames);
 
 }  // namespace avx512
+
+}  // namespace mistvale::dsp

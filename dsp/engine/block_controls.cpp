@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace mistvale::dsp {
+
 namespace {
 constexpr double kInverse44100 = 2.2675736961451248e-05;  // multiplied, never divided by 44100
 constexpr double kFeedbackScale = 0.03125;
@@ -90,3 +92,5 @@ int framesPerFiring(double increment)
     } while (!(phase > 1.0) && frames <= 10001);  // 10,001 at most, for the slowest clock
     return frames;
 }
+
+}  // namespace mistvale::dsp

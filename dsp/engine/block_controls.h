@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 struct BlockControls {
     double inputGain;       // weight of each input sample in the accumulators
     double feedbackGain;    // 1/32 ("Replace" 0) to 1/16 ("Replace" 1)
@@ -35,3 +37,5 @@ BlockControls deriveBlockControls(const ParameterValues& parameters, float sampl
 // the phase restarts from 0 and fires once the sum of increments passes 1, so this is `steps` or
 // `steps` + 1 depending on how the sum rounds.
 int framesPerFiring(double increment);
+
+}  // namespace mistvale::dsp

@@ -4,6 +4,8 @@
 
 #include "dsp/simd/lanes.h"
 
+namespace mistvale::dsp {
+
 constexpr int kChunkFrames = 64;  // at most 32 network steps: a step is never two frames running
 
 constexpr double kClockThreshold = 1.0;
@@ -35,3 +37,5 @@ struct RenderState {
 struct RenderControls {
     double filterIncrement, filterSpan, wetGain, dryGain;
 };
+
+}  // namespace mistvale::dsp

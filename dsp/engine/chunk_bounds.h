@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 // The end of the chunk that begins at `start` (0 <= start < frames): `chunkFrames` on, or the
 // block's end if that comes first.
 constexpr std::int32_t chunkEnd(std::int32_t start, std::int32_t frames, std::int32_t chunkFrames)
 {
     return start + std::min(chunkFrames, frames - start);
 }
+
+}  // namespace mistvale::dsp

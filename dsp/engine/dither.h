@@ -3,5 +3,9 @@
 // Digital silence therefore leaves as noise near 5e-8 rather than as exact zeros.
 #pragma once
 
+namespace mistvale::dsp {
+
 constexpr double kNoiseCentre = 2147483647.0;
 constexpr double kNoiseScale = 5.5e-36;
+
+}  // namespace mistvale::dsp

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace mistvale::dsp {
+
 EnginePath fastestPath()
 {
     return runnablePath(EnginePath::avx512);
@@ -35,3 +37,5 @@ void EngineState::restart()
     derezPhase = 1.0;
     filterPhase = 1.0;
 }
+
+}  // namespace mistvale::dsp

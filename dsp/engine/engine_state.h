@@ -8,20 +8,13 @@
 // which the sample loop computes them.
 #pragma once
 
+#include "dsp/engine/engine_path.h"
 #include "dsp/network/reverb_network.h"
 
 #include <cstdint>
 #include <type_traits>
 
-// The code that runs the network: SSE2, which every target has, AVX or AVX-512 where the
-// processor runs it. The sound is the same to the last bit on each.
-enum class EnginePath : std::uint32_t { sse2, avx, avx512 };
-
-// The widest path the processor and its operating system run: AVX-512, else AVX, else SSE2.
-EnginePath fastestPath();
-
-// The widest path the processor runs that is no wider than the one wanted.
-EnginePath runnablePath(EnginePath wanted);
+namespace mistvale::dsp {
 
 struct EngineState {
     ReverbNetwork network;
@@ -55,3 +48,5 @@ struct EngineState {
 };
 
 static_assert(std::is_trivially_copyable_v<EngineState>, "the engine state is plain values only");
+
+}  // namespace mistvale::dsp

@@ -14,6 +14,8 @@
 
 #define MISTVALE_PASS_INLINE __attribute__((always_inline)) inline
 
+namespace mistvale::dsp {
+
 namespace passes {
 
 MISTVALE_PASS_INLINE simd::Pair readFrame(const float* left, const float* right, std::int32_t i)
@@ -125,3 +127,5 @@ private:
 };
 
 }  // namespace passes
+
+}  // namespace mistvale::dsp

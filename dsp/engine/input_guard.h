@@ -6,5 +6,9 @@
 // non-finite too. Every finite float at or above the floor passes as it is.
 #pragma once
 
+namespace mistvale::dsp {
+
 constexpr double kGuardFloor = 1.18e-23;
 constexpr double kGuardScale = 1.18e-17;
+
+}  // namespace mistvale::dsp

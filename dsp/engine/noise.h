@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 constexpr std::uint32_t kSeedThreshold = 16386;
 
 inline void advanceNoise(std::uint32_t& state)
@@ -25,3 +27,5 @@ std::uint32_t seedNoise(Draw draw)
     } while (state < kSeedThreshold);
     return state;
 }
+
+}  // namespace mistvale::dsp

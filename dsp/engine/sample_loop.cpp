@@ -13,6 +13,8 @@
 #include <functional>
 #include <type_traits>
 
+namespace mistvale::dsp {
+
 using simd::Pair;
 using simd::pairOf;
 using simd::splat;
@@ -207,3 +209,5 @@ template void runSampleLoop<float>(EngineState&, const BlockControls&, const flo
                                    std::int32_t);
 template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*, double* const*,
                                     std::int32_t);
+
+}  // namespace mistvale::dsp

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 // The output is that of running the frames one by one, each reading both inputs before it stores
 // either output, so in-place and crossed buffers are safe (and so is any other overlap, which
 // is run frame by frame). A block of 0 frames or fewer touches nothing.
@@ -21,3 +23,5 @@ extern template void runSampleLoop<float>(EngineState&, const BlockControls&, co
                                           std::int32_t);
 extern template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*, double* const*,
                                            std::int32_t);
+
+}  // namespace mistvale::dsp

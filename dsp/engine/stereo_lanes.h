@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 namespace lanes {
 
 using simd::Pair;
@@ -162,3 +164,5 @@ inline __m128 ditherToFloat(Pair out, Pair advancedPlusTwo52)
 }
 
 }  // namespace lanes
+
+}  // namespace mistvale::dsp

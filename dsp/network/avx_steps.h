@@ -8,6 +8,8 @@
 #include "dsp/network/tail_shaping.h"
 #include "dsp/simd/lanes.h"
 
+namespace mistvale::dsp {
+
 namespace avx {
 
 // Runs `steps` network steps, the k-th on the gathered inputs points[k] (lanes: left, right),
@@ -23,3 +25,5 @@ namespace avx512 {
 void stepNetwork(ReverbNetwork& network, simd::Pair* points, int steps, double feedbackGain, const WidthWeights& width);
 
 }  // namespace avx512
+
+}  // namespace mistvale::dsp

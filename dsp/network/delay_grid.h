@@ -22,6 +22,8 @@
 #include <array>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 // The line letters, Line::A to Line::P: indices into the per-line tables.
 struct Line {
     enum Letter : int { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P };
@@ -32,17 +34,12 @@ constexpr std::array<int, kLineCount> lineLength = {
     1440, 4, 260, 579, 1563, 1153, 190, 4, 10, 102, 35, 639, 720, 1155, 39, 531,
 };
 
-namespace detail {
-constexpr std::array<int, kLineCount + 1> lineStarts()
-{
+// Where each line begins among the cells; the lines lie in letter order.
+constexpr std::array<int, kLineCount + 1> lineStart = [] {
     std::array<int, kLineCount + 1> starts{};
     for (int line = 0; line < kLineCount; ++line) starts[line + 1] = starts[line] + lineLength[line];
     return starts;
-}
-}  // namespace detail
-
-// Where each line begins among the cells; the lines lie in letter order.
-constexpr std::array<int, kLineCount + 1> lineStart = detail::lineStarts();
+}();
 constexpr int kCellCount = lineStart[kLineCount];
 
 // One position of one line in all four grids: lane 0 of each pair is the grid fed by the left
@@ -68,3 +65,5 @@ constexpr std::uint32_t initialOffset(int line)
 {
     return cellOffset(lineStart[line] + 1);
 }
+
+}  // namespace mistvale::dsp

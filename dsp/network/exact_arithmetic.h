@@ -5,4 +5,8 @@
 
 #include <cfloat>
 
+namespace mistvale::dsp {
+
 static_assert(FLT_EVAL_METHOD == 0, "build with SSE2 arithmetic (-msse2 -mfpmath=sse): no excess precision");
+
+}  // namespace mistvale::dsp

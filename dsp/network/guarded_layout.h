@@ -21,22 +21,19 @@
 #include <array>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 namespace guarded {
 
 constexpr std::uint32_t kSlotBytes = 16;
 constexpr int kGuardSlots = 2;
 
-namespace detail {
-constexpr std::array<int, kLineCount + 1> lineStarts()
-{
+// The first slot of each line within a region; the lines lie in letter order.
+constexpr std::array<int, kLineCount + 1> lineStart = [] {
     std::array<int, kLineCount + 1> starts{};
     for (int line = 0; line < kLineCount; ++line) starts[line + 1] = starts[line] + lineLength[line] + kGuardSlots;
     return starts;
-}
-}  // namespace detail
-
-// The first slot of each line within a region; the lines lie in letter order.
-constexpr std::array<int, kLineCount + 1> lineStart = detail::lineStarts();
+}();
 
 // A region: the lines and the spare slot, rounded up to an even count so that the column region
 // starts on a 32-byte boundary too.
@@ -57,3 +54,5 @@ constexpr std::uint32_t mirrorOffset(int line, int position)
 }
 
 }  // namespace guarded
+
+}  // namespace mistvale::dsp

@@ -7,11 +7,14 @@
 
 #include <array>
 
+namespace mistvale::dsp {
+
+// The four values of one stage, one per line.
 template <typename Value>
-using Quad = std::array<Value, 4>;
+using StageValues = std::array<Value, 4>;
 
 template <typename Value>
-inline Quad<Value> mixStage(const Quad<Value>& v)
+inline StageValues<Value> mixStage(const StageValues<Value>& v)
 {
     const Value a = v[0], b = v[1], c = v[2], d = v[3];
     const Value ab = a + b;
@@ -20,7 +23,9 @@ inline Quad<Value> mixStage(const Quad<Value>& v)
 
 // The sum of a grid's last stage as read, before mixing.
 template <typename Value>
-inline Value stageSum(const Quad<Value>& v)
+inline Value stageSum(const StageValues<Value>& v)
 {
     return ((v[0] + v[1]) + v[2]) + v[3];
 }
+
+}  // namespace mistvale::dsp

@@ -202,7 +202,7 @@ MISTVALE_STEPS_INLINE Quad readLine(const char* cells, const WritePositions& at,
 // step n sees the line before step n + 1 writes over it. The first stage's writes need the
 // feedback of both traversals and are left to the caller; `values` receives the last stage's
 // mix, the feedback vectors. Returns the last stage's sum.
-template <const detail::Traversal& traversal, int region, bool kLongLinesClear>
+template <const network_detail::Traversal& traversal, int region, bool kLongLinesClear>
 MISTVALE_STEPS_INLINE Quad traverseTwo(char* cells, const WritePositions& at, ShortLines& held, Quad (&values)[4])
 {
     Quad read[4];
@@ -210,7 +210,7 @@ MISTVALE_STEPS_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Sh
     for (int k = 0; k < 4; ++k) read[k] = readLine(cells, at, held, region, traversal[0][k]);
 #pragma GCC unroll 3
     for (int stage = 1; stage < 4; ++stage) {
-        const detail::StageLines& lines = traversal[stage];
+        const network_detail::StageLines& lines = traversal[stage];
         Quad mixed[4];
         mix(read, mixed);
 #pragma GCC unroll 4
@@ -228,13 +228,13 @@ MISTVALE_STEPS_INLINE Quad traverseTwo(char* cells, const WritePositions& at, Sh
 }
 
 // One traversal of one step, as networkStep's: each stage writes, then reads one slot on.
-template <const detail::Traversal& traversal>
+template <const network_detail::Traversal& traversal>
 MISTVALE_STEPS_INLINE Pair traverseOne(char* cells, const WritePositions& at, Pair (&values)[4])
 {
     Pair read[4];
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
-        const detail::StageLines& lines = traversal[stage];
+        const network_detail::StageLines& lines = traversal[stage];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) write(cells, at, lines[k], values[k]);
 #pragma GCC unroll 4
@@ -310,7 +310,7 @@ MISTVALE_STEPS_INLINE bool advance(const WritePositions& at, const WritePosition
 // The clamp and polynomial of saturate (tail_shaping.h), for four lanes.
 MISTVALE_STEPS_INLINE Quad saturate(Quad v)
 {
-    using namespace ::detail;
+    using namespace saturation;
     const Quad x = _mm256_min_pd(_mm256_max_pd(v, splat(-kClampBound)), splat(kClampBound));
     const Quad x2 = x * x;
     const Quad x3 = x2 * x;
@@ -330,10 +330,10 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
 {
     char* const cells = n.cellBase();
     Quad row[4], column[4];  // each traversal's feedback, of both steps
-    const Quad rowSum = traverseTwo<detail::rowTraversal, 0, kLongLinesClear>(cells, at, held, row);
-    detail::reloadOffsets();
-    const Quad columnSum =
-        traverseTwo<detail::columnTraversal, 1, kLongLinesClear>(cells + guarded::kColumnRegion, at, held, column);
+    const Quad rowSum = traverseTwo<network_detail::rowTraversal, 0, kLongLinesClear>(cells, at, held, row);
+    network_detail::reloadOffsets();
+    const Quad columnSum = traverseTwo<network_detail::columnTraversal, 1, kLongLinesClear>(
+        cells + guarded::kColumnRegion, at, held, column);
 
     // The first stages: step n takes the feedback of the step before it, step n + 1 step n's.
     // gridRowL takes colFeedbackR, gridRowR its own rowFeedbackR; gridColL its own colFeedbackL,
@@ -354,7 +354,7 @@ MISTVALE_STEPS_INLINE void stepTwoAt(ReverbNetwork& n, const WritePositions& at,
                 _mm256_castpd128_pd256(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k]))),
                 _mm256_castpd256_pd128(column[k]), 1);
         }
-        const int rowLine = detail::rowTraversal[0][k], columnLine = detail::columnTraversal[0][k];
+        const int rowLine = network_detail::rowTraversal[0][k], columnLine = network_detail::columnTraversal[0][k];
         const Quad rowInput = _mm256_unpackhi_pd(columnBefore, rowBefore) * gain + in;
         const Quad columnInput = _mm256_unpacklo_pd(columnBefore, row[k]) * gain + in;
         if (heldInRegisters(rowLine))
@@ -387,7 +387,7 @@ MISTVALE_STEPS_INLINE void stepTwo(ReverbNetwork& n, const WritePositions& at, c
                                    ShortLines& held, Pair* points, double feedbackGain, const WidthWeights& width)
 {
     const bool longLineOnGuard = advance<2>(at, next);
-    detail::reloadOffsets();
+    network_detail::reloadOffsets();
     if (__builtin_expect(longLineOnGuard, 0))
         stepTwoAt<false>(n, at, held, points, feedbackGain, width);
     else
@@ -401,7 +401,7 @@ MISTVALE_STEPS_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbac
     GridCursors slots = n.cursors, mirrors = n.mirrors;
     const WritePositions at{slots.offset, mirrors.offset};
     advance<1>(at, {n.cursors.offset, n.mirrors.offset});
-    detail::reloadOffsets();
+    network_detail::reloadOffsets();
     const Pair gain = simd::splat(feedbackGain), in = *point;
     Pair row[4];
 #pragma GCC unroll 4
@@ -410,14 +410,14 @@ MISTVALE_STEPS_INLINE void stepOne(ReverbNetwork& n, Pair* point, double feedbac
                                  loadPair(reinterpret_cast<const char*>(n.rowFeedback[k]))) *
                      gain +
                  in;
-    const Pair rowSum = traverseOne<detail::rowTraversal>(cells, at, row);
+    const Pair rowSum = traverseOne<network_detail::rowTraversal>(cells, at, row);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.rowFeedback[k]), row[k]);
     Pair column[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         column[k] = _mm_unpacklo_pd(loadPair(reinterpret_cast<const char*>(n.columnFeedback[k])), row[k]) * gain + in;
-    const Pair columnSum = traverseOne<detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
+    const Pair columnSum = traverseOne<network_detail::columnTraversal>(cells + guarded::kColumnRegion, at, column);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) storePair(reinterpret_cast<char*>(n.columnFeedback[k]), column[k]);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace mistvale::dsp {
+
 void ReverbNetwork::clear(CellLayout cellLayout)
 {
     std::fill(std::begin(storage), std::end(storage), 0.0);
@@ -32,3 +34,5 @@ void ReverbNetwork::moveCells()
     std::memmove(bytes + wanted, bytes + from, kCellBytes);
     shift = wanted;
 }
+
+}  // namespace mistvale::dsp

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mistvale::dsp {
+
 // How the cells lie: interleaved (delay_grid.h), one 32-byte cell per position holding all four
 // grids, for the SSE2 path; guarded (guarded_layout.h) for the AVX path, which takes two steps
 // per access and would wrap half of them in the interleaved form.
@@ -72,7 +74,7 @@ struct NetworkOutputs {
     simd::Pair column;
 };
 
-namespace detail {
+namespace network_detail {
 
 using StageLines = std::array<Line::Letter, 4>;
 using Traversal = std::array<StageLines, 4>;
@@ -122,9 +124,9 @@ inline double* pairAt(char* cells, std::uint32_t offset)
 // values.
 template <const Traversal& traversal, std::size_t pairOffset>
 inline simd::Pair traverse(char* cells, const std::uint32_t (&before)[kLineCount], const GridCursors& after,
-                           Quad<simd::Pair>& values)
+                           StageValues<simd::Pair>& values)
 {
-    Quad<simd::Pair> read{};
+    StageValues<simd::Pair> read{};
     // Unrolled whatever the optimisation level, so that every line's place is a constant.
 #pragma GCC unroll 4
     for (int stage = 0; stage < 4; ++stage) {
@@ -146,13 +148,13 @@ inline void reloadOffsets()
     asm volatile("" ::: "memory");
 }
 
-}  // namespace detail
+}  // namespace network_detail
 
 // One reduced-rate step: pushes the two gathered inputs (lanes: left, right) through all four
 // grids. The row traversal runs first, because gridColR takes rowFeedbackL from this very step.
 inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, double feedbackGain)
 {
-    using namespace detail;
+    using namespace network_detail;
     std::uint32_t before[kLineCount];
     advanceCursors(n.cursors, before);
     reloadOffsets();
@@ -160,7 +162,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
     const simd::Pair eighth = simd::splat(0.125);
 
     // gridRowL takes colFeedbackR of the previous step, gridRowR its own rowFeedbackR.
-    Quad<simd::Pair> row;
+    StageValues<simd::Pair> row;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         row[k] = _mm_unpackhi_pd(simd::load(n.columnFeedback[k]), simd::load(n.rowFeedback[k])) * gain + inputAccum;
@@ -170,7 +172,7 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
 
     // gridColL takes its own colFeedbackL, gridColR the rowFeedbackL just written.
     reloadOffsets();
-    Quad<simd::Pair> column;
+    StageValues<simd::Pair> column;
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
         column[k] = _mm_unpacklo_pd(simd::load(n.columnFeedback[k]), row[k]) * gain + inputAccum;
@@ -181,3 +183,5 @@ inline NetworkOutputs networkStep(ReverbNetwork& n, simd::Pair inputAccum, doubl
 
     return {eighth * rowSum, eighth * columnSum};
 }
+
+}  // namespace mistvale::dsp

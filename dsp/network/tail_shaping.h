@@ -11,6 +11,8 @@
 #include "dsp/network/reverb_network.h"
 #include "dsp/simd/lanes.h"
 
+namespace mistvale::dsp {
+
 // The crossfade as two weight pairs, fixed per block: shaped = first x (rowOutL, colOutR) +
 // second x (colOutL, rowOutR). Below 1 the weights are 1 - w and w; from 1 on (a NaN included)
 // they are w - 1 (negated on the right, whose product is subtracted) and 2 - w.
@@ -27,21 +29,21 @@ inline WidthWeights widthWeights(double w)
     return {simd::pairOf(w - 1.0, -(w - 1.0)), simd::splat(2.0 - w)};
 }
 
-namespace detail {
+namespace saturation {
 constexpr double kClampBound = 2.032610446872596;
 constexpr double kCubic = 0.125;                     // 2^-3
 constexpr double kQuintic = 0.0078125;               // 2^-7
 constexpr double kSeptic = 0.000244140625;           // 2^-12
 constexpr double kNonic = 3.814697265625e-06;        // 2^-18
 constexpr double kUndecic = 2.9802322387695312e-08;  // 2^-25
-}  // namespace detail
+}  // namespace saturation
 
 // Clamp to +/-2.032610446872596, then x - x^3/8 + x^5/128 - x^7/4096 + x^9/262144 - x^11/33554432.
 // The clamp is fmax then fmin: maxpd returns its second operand for a NaN, so a NaN takes the
 // lower bound, as fmax returns its other operand.
 inline simd::Pair saturate(simd::Pair v)
 {
-    using namespace detail;
+    using namespace saturation;
     const simd::Pair x = _mm_min_pd(_mm_max_pd(v, simd::splat(-kClampBound)), simd::splat(kClampBound));
     const simd::Pair x2 = x * x;
     const simd::Pair x3 = x2 * x;
@@ -60,3 +62,5 @@ inline simd::Pair shapeTail(const NetworkOutputs& o, const WidthWeights& w)
     const simd::Pair second = _mm_move_sd(o.row, o.column);  // colOutL, rowOutR
     return saturate(w.first * first + w.second * second);
 }
+
+}  // namespace mistvale::dsp

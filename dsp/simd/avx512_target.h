@@ -12,6 +12,8 @@
 #define MISTVALE_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
 #define MISTVALE_AVX512_INLINE __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"), always_inline)) inline
 
+namespace mistvale::dsp {
+
 namespace avx512 {
 
 using avx::Quad;
@@ -20,3 +22,5 @@ using avx::Quad;
 typedef double Octet __attribute__((vector_size(64)));
 
 }  // namespace avx512
+
+}  // namespace mistvale::dsp

@@ -10,9 +10,13 @@
 #define MISTVALE_AVX __attribute__((target("avx")))
 #define MISTVALE_AVX_INLINE __attribute__((target("avx"), always_inline)) inline
 
+namespace mistvale::dsp {
+
 namespace avx {
 
 // Four double lanes: two frames, or two steps, of a left and right pair each.
 typedef double Quad __attribute__((vector_size(32)));
 
 }  // namespace avx
+
+}  // namespace mistvale::dsp

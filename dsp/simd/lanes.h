@@ -12,6 +12,8 @@
 
 #include <emmintrin.h>
 
+namespace mistvale::dsp {
+
 namespace simd {
 
 // Lane 0 left (or the first grid), lane 1 right (or the second grid). The same vector as
@@ -55,3 +57,5 @@ inline Pair select(Pair mask, Pair ifSet, Pair ifClear)
 }
 
 }  // namespace simd
+
+}  // namespace mistvale::dsp

@@ -3,6 +3,8 @@
 #include <cpuid.h>
 #include <cstdint>
 
+namespace mistvale::dsp {
+
 namespace simd {
 
 namespace {
@@ -45,3 +47,5 @@ bool processorRunsAvx512()
 }
 
 }  // namespace simd
+
+}  // namespace mistvale::dsp

@@ -2,6 +2,8 @@
 // that baseline, so it runs anywhere and can tell whether a wider path may run.
 #pragma once
 
+namespace mistvale::dsp {
+
 namespace simd {
 
 // True when the processor has AVX and the operating system saves its 256-bit registers on a
@@ -15,3 +17,5 @@ bool processorRunsAvx();
 bool processorRunsAvx512();
 
 }  // namespace simd
+
+}  // namespace mistvale::dsp

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 constexpr clap_id kInputPortId = 0;
@@ -33,3 +35,5 @@ bool CLAP_ABI get(const clap_plugin* plugin, std::uint32_t index, bool isInput, 
 }  // namespace
 
 const clap_plugin_audio_ports kAudioPortsExtension = {count, get};
+
+}  // namespace mistvale::formats::clap

@@ -15,6 +15,8 @@
 #define CLAP_ABI
 #endif
 
+namespace mistvale::formats::clap {
+
 using clap_id = std::uint32_t;
 constexpr clap_id CLAP_INVALID_ID = 0xFFFFFFFFu;
 
@@ -316,3 +318,5 @@ CLAP_CHECK_SIZE(clap_istream, 16, 8);
 CLAP_CHECK_OFFSET(clap_istream, read, 8, 4);
 CLAP_CHECK_SIZE(clap_ostream, 16, 8);
 CLAP_CHECK_OFFSET(clap_ostream, write, 8, 4);
+
+}  // namespace mistvale::formats::clap

@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 // The scratch memory is set aside for at most this many frames; a host that announces longer
@@ -276,3 +278,5 @@ void ClapEffect::noteTailChange()
     reportedTail = frames;
     if (hostTail) hostTail->changed(host);
 }
+
+}  // namespace mistvale::formats::clap

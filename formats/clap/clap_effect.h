@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace mistvale::formats::clap {
+
 class ClapEffect {
 public:
     // A new instance's record, or null if no memory can be had. Calls nothing of the host's.
@@ -84,3 +86,5 @@ private:
 
 // The tail as CLAP counts it: frames, INT32_MAX for one that never ends.
 std::uint32_t clapTailFrames(std::uint64_t frames);
+
+}  // namespace mistvale::formats::clap

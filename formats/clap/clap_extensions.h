@@ -5,6 +5,8 @@
 
 #include "formats/clap/clap_abi.h"
 
+namespace mistvale::formats::clap {
+
 constexpr std::size_t CLAP_NAME_SIZE = 256;
 constexpr std::size_t CLAP_PATH_SIZE = 1024;
 
@@ -184,3 +186,5 @@ CLAP_CHECK_SIZE(clap_host_latency, 8, 4);
 CLAP_CHECK_SIZE(clap_host_tail, 8, 4);
 CLAP_CHECK_SIZE(clap_host_thread_check, 16, 8);
 CLAP_CHECK_OFFSET(clap_host_thread_check, is_audio_thread, 8, 4);
+
+}  // namespace mistvale::formats::clap

@@ -6,6 +6,8 @@
 
 #include "formats/clap/clap_abi.h"
 
+namespace mistvale::formats::clap {
+
 constexpr const char* CLAP_PRESET_DISCOVERY_FACTORY_ID = "clap.preset-discovery-factory/2";
 constexpr const char* CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT = "clap.preset-discovery-factory/draft-2";
 constexpr const char* CLAP_EXT_PRESET_LOAD = "clap.preset-load/2";
@@ -188,3 +190,5 @@ CLAP_CHECK_OFFSET(clap_preset_discovery_factory, create, 16, 8);
 CLAP_CHECK_SIZE(clap_plugin_preset_load, 8, 4);
 CLAP_CHECK_SIZE(clap_host_preset_load, 16, 8);
 CLAP_CHECK_OFFSET(clap_host_preset_load, loaded, 8, 4);
+
+}  // namespace mistvale::formats::clap

@@ -2,6 +2,8 @@
 
 #include "product/identity.h"
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 constexpr const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_REVERB,
@@ -12,3 +14,5 @@ constexpr const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUG
 const clap_plugin_descriptor kClapDescriptor = {
     CLAP_VERSION, kClapPluginId, kEffectName, kVendorName, "", "", "", kProductVersionText, "", kFeatures,
 };
+
+}  // namespace mistvale::formats::clap

@@ -14,6 +14,7 @@
 #define MISTVALE_CLAP_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+namespace mistvale::formats::clap {
 namespace {
 
 std::atomic<int> initCalls{0};
@@ -65,4 +66,8 @@ const void* CLAP_ABI entryGetFactory(const char* factoryId)
 
 }  // namespace
 
-MISTVALE_CLAP_EXPORT const clap_plugin_entry clap_entry = {CLAP_VERSION, entryInit, entryDeinit, entryGetFactory};
+}  // namespace mistvale::formats::clap
+
+MISTVALE_CLAP_EXPORT const mistvale::formats::clap::clap_plugin_entry clap_entry = {
+    mistvale::formats::clap::CLAP_VERSION, mistvale::formats::clap::entryInit, mistvale::formats::clap::entryDeinit,
+    mistvale::formats::clap::entryGetFactory};

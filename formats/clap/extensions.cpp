@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mistvale::formats::clap {
+
 const void* findPluginExtension(const char* id)
 {
     if (!id) return nullptr;
@@ -21,3 +23,5 @@ const void* findPluginExtension(const char* id)
         if (std::strcmp(id, o.id) == 0) return o.extension;
     return nullptr;
 }
+
+}  // namespace mistvale::formats::clap

@@ -2,6 +2,8 @@
 #include "formats/clap/clap_effect.h"
 #include "formats/clap/extensions.h"
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 std::uint32_t CLAP_ABI latency(const clap_plugin* /*plugin*/)
@@ -21,3 +23,5 @@ std::uint32_t CLAP_ABI tail(const clap_plugin* plugin)
 
 const clap_plugin_latency kLatencyExtension = {latency};
 const clap_plugin_tail kTailExtension = {tail};
+
+}  // namespace mistvale::formats::clap

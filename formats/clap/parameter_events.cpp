@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace mistvale::formats::clap {
+
 ParameterEvents::ParameterEvents(const clap_input_events* list)
     : list(list && list->size && list->get ? list : nullptr), count(this->list ? this->list->size(this->list) : 0)
 {
@@ -37,3 +39,5 @@ bool ParameterEvents::next(ParameterChange& change)
     }
     return false;
 }
+
+}  // namespace mistvale::formats::clap

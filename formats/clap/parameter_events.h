@@ -8,6 +8,8 @@
 #include "formats/clap/clap_abi.h"
 #include "formats/common/effect_processor.h"
 
+namespace mistvale::formats::clap {
+
 class ParameterEvents final : public ParameterChanges {
 public:
     // A null list, or one without its functions, holds no changes.
@@ -22,3 +24,5 @@ private:
     std::uint32_t count;
     std::uint32_t index = 0;
 };
+
+}  // namespace mistvale::formats::clap

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace mistvale::formats::clap {
+
 constexpr std::uint32_t kClapParamCount = static_cast<std::uint32_t>(kBypassIndex) + 1;
 
 // The row, which is also the EffectProcessor's index, of an id a CLAP host names, or -1.
@@ -16,3 +18,5 @@ constexpr int clapParameterRow(clap_id id)
     const int row = hostParameterRow(id);
     return row >= 0 && row < static_cast<int>(kClapParamCount) ? row : -1;
 }
+
+}  // namespace mistvale::formats::clap

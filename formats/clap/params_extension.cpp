@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 std::uint32_t CLAP_ABI count(const clap_plugin* plugin)
@@ -66,3 +68,5 @@ void CLAP_ABI flush(const clap_plugin* plugin, const clap_input_events* in, cons
 }  // namespace
 
 const clap_plugin_params kParamsExtension = {count, getInfo, getValue, valueToText, textToValue, flush};
+
+}  // namespace mistvale::formats::clap

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 constexpr const char kIdPrefix[] = "quillforge.mistvale.preset.";
@@ -152,3 +154,5 @@ const clap_preset_discovery_provider* CLAP_ABI create(const clap_preset_discover
 }  // namespace
 
 const clap_preset_discovery_factory kPresetDiscoveryFactory = {count, descriptor, create};
+
+}  // namespace mistvale::formats::clap

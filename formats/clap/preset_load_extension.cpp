@@ -5,6 +5,8 @@
 #include "formats/clap/extensions.h"
 #include "formats/common/factory_programs.h"
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 bool CLAP_ABI fromLocation(const clap_plugin* plugin, std::uint32_t kind, const char* location, const char* loadKey)
@@ -24,3 +26,5 @@ bool CLAP_ABI fromLocation(const clap_plugin* plugin, std::uint32_t kind, const 
 }  // namespace
 
 const clap_plugin_preset_load kPresetLoadExtension = {fromLocation};
+
+}  // namespace mistvale::formats::clap

@@ -6,6 +6,8 @@
 #include "formats/clap/extensions.h"
 #include "formats/common/saved_state.h"
 
+namespace mistvale::formats::clap {
+
 namespace {
 
 class StreamInput final : public StateInput {
@@ -52,3 +54,5 @@ bool CLAP_ABI load(const clap_plugin* plugin, const clap_istream* stream)
 }  // namespace
 
 const clap_plugin_state kStateExtension = {save, load};
+
+}  // namespace mistvale::formats::clap

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace {
 
 constexpr int kKeptDigits = 120;
@@ -193,3 +195,5 @@ DecimalRead decimalToFloat(const char* begin, const char* end, float& value)
     std::memcpy(&value, &bits, sizeof value);
     return DecimalRead::ok;
 }
+
+}  // namespace mistvale::formats

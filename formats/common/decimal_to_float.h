@@ -4,6 +4,8 @@
 // plug-in files must load with the runtime of every distribution since GCC 5.
 #pragma once
 
+namespace mistvale::formats {
+
 enum class DecimalRead {
     ok,          // `value` holds the nearest float (0 for a number that is zero)
     outOfRange,  // the number rounds to infinity, or a non-zero number rounds to zero
@@ -14,3 +16,5 @@ enum class DecimalRead {
 // them (at least one digit in all), then optionally 'e' or 'E', an optional sign and digits. No
 // sign in front, no blanks. `value` is left alone unless the result is ok.
 DecimalRead decimalToFloat(const char* begin, const char* end, float& value);
+
+}  // namespace mistvale::formats

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+namespace mistvale::formats {
+
 namespace {
 
 // The scratch holds the input of one piece; longer calls run in pieces of this many frames, so
@@ -171,7 +173,7 @@ bool EffectProcessor::process(const Sample* const* inputs, Sample* const* output
             }
             apply(change);
         }
-        end = chunkEnd(done, end, scratchFrames);
+        end = dsp::chunkEnd(done, end, scratchFrames);
         const Sample* const pieceInputs[] = {inputs[0] + done, inputs[1] + done};
         Sample* const pieceOutputs[] = {outputs[0] + done, outputs[1] + done};
         runPiece<Sample>(pieceInputs, pieceOutputs, end - done);
@@ -183,3 +185,5 @@ bool EffectProcessor::process(const Sample* const* inputs, Sample* const* output
 
 template bool EffectProcessor::process<float>(const float* const*, float* const*, std::int32_t, ParameterChanges*);
 template bool EffectProcessor::process<double>(const double* const*, double* const*, std::int32_t, ParameterChanges*);
+
+}  // namespace mistvale::formats

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace mistvale::formats {
+
 // A change that a host hands over at a frame of the block.
 struct ParameterChange {
     std::int32_t offset;  // frame in the block; the processor clamps it to the block
@@ -106,3 +108,5 @@ extern template bool EffectProcessor::process<float>(const float* const*, float*
                                                      ParameterChanges*);
 extern template bool EffectProcessor::process<double>(const double* const*, double* const*, std::int32_t,
                                                       ParameterChanges*);
+
+}  // namespace mistvale::formats

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mistvale::formats {
+
 const FactoryPreset* factoryProgram(int index)
 {
     return index >= 0 && index < kFactoryProgramCount ? &kFactoryPresets[index] : nullptr;
@@ -14,3 +16,5 @@ int factoryProgramIndex(const char* name)
         if (std::strcmp(name, kFactoryPresets[i].name) == 0) return i;
     return -1;
 }
+
+}  // namespace mistvale::formats

@@ -5,6 +5,8 @@
 
 #include "product/factory_presets.h"
 
+namespace mistvale::formats {
+
 constexpr int kFactoryProgramCount = kFactoryPresetCount;
 static_assert(kFactoryProgramCount >= 2, "a program list holds two presets at least");
 
@@ -13,3 +15,5 @@ const FactoryPreset* factoryProgram(int index);
 
 // The number of the preset named exactly `name`, or -1 (also for null).
 int factoryProgramIndex(const char* name);
+
+}  // namespace mistvale::formats

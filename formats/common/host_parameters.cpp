@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace {
 
 constexpr std::size_t kDisplayLimit = 8;  // the VST 2.4 display's characters
@@ -75,3 +77,5 @@ bool readHostParameterText(int row, const char* text, double& plain)
     }
     return false;
 }
+
+}  // namespace mistvale::formats

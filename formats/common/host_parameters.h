@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 enum class HostControl {
     value,    // a parameter of the table
     bypass,   // the host's bypass switch: off or on
@@ -41,7 +43,7 @@ constexpr int kHostParameterCount = kProgramIndex + 1;
 constexpr std::array<HostParameter, kHostParameterCount> hostParameterList()
 {
     std::array<HostParameter, kHostParameterCount> rows{};
-    for (const ParameterInfo& p : kParameters) {
+    for (const Parameter& p : kParameters) {
         const auto row = static_cast<std::size_t>(indexOf(p.id));
         rows[row] = {
             static_cast<std::uint32_t>(row), HostControl::value, p.name, 0, p.minimum, p.maximum, p.defaultValue};
@@ -76,3 +78,5 @@ bool writeHostParameterText(int row, double plain, char* text, std::size_t size)
 // the range only), the bypass "On", "Off" or a number from 0 to 1 (on from 0.5), a program its
 // exact name. False, leaving `plain` alone, for anything else.
 bool readHostParameterText(int row, const char* text, double& plain);
+
+}  // namespace mistvale::formats

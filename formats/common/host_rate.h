@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace mistvale::formats {
+
 // True, with the rate in `rate`, for a positive finite float; false, leaving `rate` alone, for
 // one that is no rate to run at: NaN, infinite, zero, negative, beyond the float range, or so
 // small that it rounds to zero.
@@ -16,3 +18,5 @@ inline bool hostSampleRate(double given, float& rate)
     rate = asFloat;
     return true;
 }
+
+}  // namespace mistvale::formats

@@ -2,10 +2,11 @@
 
 #include "formats/common/tail_length.h"
 
-InstanceCore::InstanceCore(EnginePath path)
+namespace mistvale::formats {
+
+InstanceCore::InstanceCore(dsp::EnginePath path) : engine(path)
 {
-    for (const ParameterInfo& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
-    engine.initialise(path);
+    for (const Parameter& p : kParameters) parameters[indexOf(p.id)].store(p.defaultValue);
 }
 
 void InstanceCore::setParameter(int index, float value)
@@ -42,3 +43,5 @@ std::uint64_t InstanceCore::tailFrames() const
 {
     return tailLengthFrames(values(), rate());
 }
+
+}  // namespace mistvale::formats

@@ -5,8 +5,7 @@
 // a block and a host bypass. Everything here is real-time safe: no allocation, no lock, no throw.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
+#include "dsp/engine/reverb_engine.h"
 #include "dsp/parameters.h"
 #include "formats/common/state_chunk.h"
 
@@ -14,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 class InstanceCore {
 public:
     // The parameters at their defaults, 44100 Hz, and the engine initialised, on `path` where the
     // processor runs it: the last step draws the two noise seeds from the C runtime's generator,
     // left then right, the only draws an instance ever makes.
-    explicit InstanceCore(EnginePath path = fastestPath());
+    explicit InstanceCore(dsp::EnginePath path = dsp::fastestPath());
 
     InstanceCore(const InstanceCore&) = delete;
     InstanceCore& operator=(const InstanceCore&) = delete;
@@ -48,7 +49,7 @@ public:
     template <typename Sample>
     void process(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames, float blockRate)
     {
-        runReverbBlock<Sample>(engine, values(), blockRate, inputs, outputs, frames);
+        engine.process(values(), blockRate, inputs, outputs, frames);
     }
 
     // Not while processing: a fresh start for a host that asks for one in so many words (the tail
@@ -71,5 +72,7 @@ private:
 
     Value parameters[kParameterCount];
     Value sampleRate{44100.0f};
-    EngineState engine;
+    dsp::ReverbEngine engine;
 };
+
+}  // namespace mistvale::formats

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace mistvale::formats {
+
 inline float narrowToFloat(double value)
 {
     constexpr double kLargest = std::numeric_limits<float>::max();
@@ -16,3 +18,5 @@ inline float narrowToFloat(double value)
     if (value < -kLargest) return -std::numeric_limits<float>::max();
     return static_cast<float>(value);  // in range, or an infinity or a NaN, which convert as they are
 }
+
+}  // namespace mistvale::formats

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace {
 
 constexpr double kDecimalScale = 1e6;
@@ -189,3 +191,5 @@ bool parseParameterValue(const char* text, float& value)
     value = negative ? -magnitude : magnitude;
     return true;
 }
+
+}  // namespace mistvale::formats

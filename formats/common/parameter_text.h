@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace mistvale::formats {
+
 // The display text of a parameter value, exactly as the VST 2.4 plug-in's getParameterDisplay
 // gives it (with the limit 8: "0.500000", six decimals cut from the float's exact value, not
 // rounded; "-0.50000", "12.75000", an exponent form, "nan" or "-inf" for values outside [0, 1]).
@@ -19,3 +21,5 @@ void formatParameterValue(float value, char* text, std::size_t limit);
 // untouched, for anything else: an empty text, a comma ("0,5"), trailing junk, "nan" or "inf",
 // and a number beyond the float range (too large, or so small that it would round to zero).
 bool parseParameterValue(const char* text, float& value);
+
+}  // namespace mistvale::formats

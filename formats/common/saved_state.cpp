@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace {
 
 // Moves up to `size` bytes through `step`, which answers what one call moved: how many moved
@@ -65,3 +67,5 @@ bool readSavedState(StateInput& input, StateRecords records, std::uint32_t progr
     state = read;
     return true;
 }
+
+}  // namespace mistvale::formats

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 struct SavedState {
     ParameterValues values = kDefaultParameterValues;
     bool bypass = false;
@@ -55,3 +57,5 @@ bool writeSavedState(StateOutput& output, const SavedState& state, StateRecords 
 // chunk), or holds anything else there, leaves the bypass off and the first program chosen.
 // Nothing after the records is read; bytes read of a record that is not one are given back.
 bool readSavedState(StateInput& input, StateRecords records, std::uint32_t programCount, SavedState& state);
+
+}  // namespace mistvale::formats

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mistvale::formats {
+
 StateChunk encodeStateChunk(const ParameterValues& values)
 {
     StateChunk chunk{};
@@ -27,3 +29,5 @@ ParameterValues decodeStateChunk(const unsigned char* bytes)
     }
     return values;
 }
+
+}  // namespace mistvale::formats

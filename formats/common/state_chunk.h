@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+namespace mistvale::formats {
+
 constexpr std::size_t kStateChunkSize = static_cast<std::size_t>(kParameterCount) * 4;
 
 using StateChunk = std::array<unsigned char, kStateChunkSize>;
@@ -17,3 +19,5 @@ StateChunk encodeStateChunk(const ParameterValues& values);
 // The values `bytes` hold (at least kStateChunkSize of them), each held to its range: a restored
 // state never carries a value that a host could not have set.
 ParameterValues decodeStateChunk(const unsigned char* bytes);
+
+}  // namespace mistvale::formats

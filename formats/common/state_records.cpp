@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace {
 
 const char* tagText(StateRecordTag tag)
@@ -28,3 +30,5 @@ bool decodeStateRecord(const unsigned char* bytes, StateRecordTag tag, std::uint
     word = read;
     return true;
 }
+
+}  // namespace mistvale::formats

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mistvale::formats {
+
 constexpr std::size_t kStateRecordSize = 8;
 
 using StateRecord = std::array<unsigned char, kStateRecordSize>;
@@ -24,3 +26,5 @@ StateRecord encodeStateRecord(StateRecordTag tag, std::uint32_t word);
 // True, with the record's word in `word`, if `bytes` (kStateRecordSize of them) is a record of
 // that tag whose word lies below `wordLimit`; false, leaving `word` alone, for anything else.
 bool decodeStateRecord(const unsigned char* bytes, StateRecordTag tag, std::uint32_t wordLimit, std::uint32_t& word);
+
+}  // namespace mistvale::formats

@@ -25,6 +25,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mistvale::formats {
+
+using dsp::BlockControls;
+using dsp::deriveBlockControls;
+using dsp::framesPerFiring;
+using dsp::kLineCount;
+using dsp::lineLength;
+
 namespace {
 
 constexpr int lineDelay(int line)
@@ -83,3 +91,5 @@ std::uint64_t tailLengthFrames(const ParameterValues& values, float sampleRate)
     if (!(frames < 0x1p64)) return kEndlessTail;
     return static_cast<std::uint64_t>(frames);
 }
+
+}  // namespace mistvale::formats

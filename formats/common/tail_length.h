@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace mistvale::formats {
+
 constexpr std::uint64_t kEndlessTail = UINT64_MAX;
 
 // Frames an impulse response takes, at these settings and this rate, to fall 96 dB below the peak
@@ -16,3 +18,5 @@ constexpr std::uint64_t kEndlessTail = UINT64_MAX;
 // fit. The dry part of the output ends with the input, so a "Dry/Wet" below 1 only makes the
 // whole response fall below its peak sooner.
 std::uint64_t tailLengthFrames(const ParameterValues& values, float sampleRate);
+
+}  // namespace mistvale::formats

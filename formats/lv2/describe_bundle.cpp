@@ -4,6 +4,7 @@
 //   mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME
 // Each file is written beside its final name and renamed into place once complete.
 #include "dsp/parameters.h"
+#include "files/pending_file.h"
 #include "formats/lv2/plugin_description.h"
 #include "product/factory_presets.h"
 #include "product/identity.h"
@@ -13,12 +14,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
+#include <utility>
+
+namespace mistvale::formats::lv2 {
 
 namespace {
 
@@ -183,7 +185,7 @@ std::string pluginDescription()
             << "\t\tlv2:designation " << (port.isLeft ? "pg:left" : "pg:right") << "\n"
             << "\t]";
     }
-    for (const ParameterInfo& parameter : kParameters) {
+    for (const Parameter& parameter : kParameters) {
         out << " , [\n"
             << "\t\ta lv2:ControlPort , lv2:InputPort ;\n"
             << "\t\tlv2:index " << index++ << " ;\n"
@@ -200,27 +202,14 @@ std::string pluginDescription()
     return out.str();
 }
 
-void replaceFile(const std::filesystem::path& path, const std::string& content)
-{
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << content;
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw std::runtime_error("cannot write " + partial.string());
-        }
-    }
-    std::filesystem::rename(partial, path);
-}
-
 }  // namespace
+
+}  // namespace mistvale::formats::lv2
 
 int main(int argc, char** argv)
 {
+    using namespace mistvale::files;
+    using namespace mistvale::formats::lv2;
     if (argc != 3 || !*argv[2]) {
         std::fprintf(stderr, "usage: mistvale-lv2-describe BUNDLE_DIR BINARY_FILE_NAME\n");
         return 2;
@@ -231,10 +220,16 @@ int main(int argc, char** argv)
         if (binary.find_first_of("/<>\"{}|\\^` ") != std::string::npos)
             throw std::runtime_error("not a plain file name: " + binary);
         std::filesystem::create_directories(bundle);
-        const std::string description = pluginDescription();
-        replaceFile(bundle / "mistvale.ttl", description);
-        replaceFile(bundle / "presets.ttl", presetDescriptions());
-        replaceFile(bundle / "manifest.ttl", manifest(binary));
+        const std::pair<const char*, std::string> files[] = {
+            {"mistvale.ttl", pluginDescription()},
+            {"presets.ttl", presetDescriptions()},
+            {"manifest.ttl", manifest(binary)},
+        };
+        for (const auto& [name, content] : files) {
+            std::string error;
+            if (!replaceFile((bundle / name).string(), content.data(), content.size(), error))
+                throw std::runtime_error(error);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mistvale-lv2-describe: %s\n", e.what());

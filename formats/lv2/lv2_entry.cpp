@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <new>
 
+namespace mistvale::formats::lv2 {
+
 namespace {
 
 // The core, the rate the host instantiated it at, and the host's ports: LV2 hands every value in
@@ -93,7 +95,9 @@ const LV2_Descriptor kDescriptor = {kPluginUri, instantiate, connectPort, activa
 
 }  // namespace
 
+}  // namespace mistvale::formats::lv2
+
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(std::uint32_t index)
 {
-    return index == 0 ? &kDescriptor : nullptr;
+    return index == 0 ? &mistvale::formats::lv2::kDescriptor : nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace mistvale::formats::lv2 {
+
 constexpr const char* kPluginUri = "urn:quillforge:mistvale";
 constexpr const char* kPluginComment = "A stereo reverb of four cross-coupled delay grids at a reduced rate";
 
@@ -62,3 +64,5 @@ constexpr bool everyControlHasItsComment()
     return true;
 }
 static_assert(everyControlHasItsComment(), "each parameter needs its one-line comment, in table order");
+
+}  // namespace mistvale::formats::lv2

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace mistvale::formats::lv2 {
+
 // 2^30 frames: half of what the loop can count, so that no start within a piece plus any chunk of
 // it (however the loop cuts the piece) reaches the counter's limit.
 constexpr std::uint32_t kLongestRunPiece = std::uint32_t{1} << 30;
@@ -20,3 +22,5 @@ void forEachRunPiece(std::uint32_t frames, Piece&& piece)
         done += now;
     }
 }
+
+}  // namespace mistvale::formats::lv2

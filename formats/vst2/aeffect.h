@@ -13,6 +13,8 @@
 #define VSTCALLBACK
 #endif
 
+namespace mistvale::formats::vst2 {
+
 using VstInt32 = std::int32_t;
 using VstIntPtr = std::intptr_t;
 
@@ -188,3 +190,5 @@ enum VstPlugCategory : VstInt32 {
 };
 
 constexpr VstInt32 kVstVersion = 2400;
+
+}  // namespace mistvale::formats::vst2

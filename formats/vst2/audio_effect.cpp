@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+namespace mistvale::formats::vst2 {
+
 namespace {
 
 AudioEffect* effectOf(AEffect* e)
@@ -129,3 +131,5 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     default: return 0;
     }
 }
+
+}  // namespace mistvale::formats::vst2

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace mistvale::formats::vst2 {
+
 class AudioEffect {
 public:
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
@@ -72,3 +74,5 @@ protected:
 private:
     void setFlag(VstInt32 flag, bool state);
 };
+
+}  // namespace mistvale::formats::vst2

@@ -1,5 +1,7 @@
 #include "formats/vst2/audio_effect_x.h"
 
+namespace mistvale::formats::vst2 {
+
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     char* text = static_cast<char*>(ptr);
@@ -23,3 +25,5 @@ void AudioEffectX::resume()
 {
     if (canDo("receiveVstMidiEvent") == 1) callHost(audioMasterWantMidi, 0, 1);
 }
+
+}  // namespace mistvale::formats::vst2

@@ -4,6 +4,8 @@
 
 #include "formats/vst2/audio_effect.h"
 
+namespace mistvale::formats::vst2 {
+
 class AudioEffectX : public AudioEffect {
 public:
     AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
@@ -25,3 +27,5 @@ public:
     virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
     virtual VstInt32 getTailSize() { return 0; }
 };
+
+}  // namespace mistvale::formats::vst2

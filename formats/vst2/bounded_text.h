@@ -4,9 +4,13 @@
 
 #include <cstddef>
 
+namespace mistvale::formats::vst2 {
+
 inline void copyBoundedText(char* destination, const char* source, std::size_t limit)
 {
     std::size_t i = 0;
     for (; i < limit && source[i] != '\0'; ++i) destination[i] = source[i];
     for (; i <= limit; ++i) destination[i] = '\0';
 }
+
+}  // namespace mistvale::formats::vst2

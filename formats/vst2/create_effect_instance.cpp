@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+namespace mistvale::formats::vst2 {
+
 // Zero-filled storage, so every field that construction does not set starts at zero. If any
 // part of construction fails, what was built is released and there is no instance.
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster, EnginePath path) noexcept
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster, dsp::EnginePath path) noexcept
 {
     void* storage = ::operator new(sizeof(Mistvale), std::nothrow);
     if (!storage) return nullptr;
@@ -19,3 +21,5 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster, EnginePath pa
         return nullptr;
     }
 }
+
+}  // namespace mistvale::formats::vst2

@@ -3,7 +3,11 @@
 // where the processor runs it; the plug-in gives the fastest.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
+#include "dsp/engine/engine_path.h"
 #include "formats/vst2/audio_effect.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster, EnginePath path = fastestPath()) noexcept;
+namespace mistvale::formats::vst2 {
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster, dsp::EnginePath path = dsp::fastestPath()) noexcept;
+
+}  // namespace mistvale::formats::vst2

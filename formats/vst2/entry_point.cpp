@@ -5,7 +5,7 @@
 // names one instead (formats/vst2/CMakeLists.txt builds one on the SSE2 path), so that the tests
 // of the built file run the SSE2 path on a machine with AVX too.
 #ifndef MISTVALE_ENGINE_PATH
-#define MISTVALE_ENGINE_PATH fastestPath()
+#define MISTVALE_ENGINE_PATH mistvale::dsp::fastestPath()
 #endif
 
 #if defined(_WIN32)
@@ -15,8 +15,12 @@
 #define MISTVALE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+using mistvale::formats::vst2::AEffect;
+using mistvale::formats::vst2::audioMasterCallback;
+
 MISTVALE_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster)
 {
+    using namespace mistvale::formats::vst2;
     if (!audioMaster) return nullptr;
     if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     AudioEffect* effect = createEffectInstance(audioMaster, MISTVALE_ENGINE_PATH);

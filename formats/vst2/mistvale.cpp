@@ -3,9 +3,11 @@
 #include "formats/vst2/bounded_text.h"
 #include "product/identity.h"
 
+namespace mistvale::formats::vst2 {
+
 // The members in their order: the capability set empty, then the core (the parameter defaults,
 // then the engine, whose initialisation draws the noise seeds), then the rest of the record.
-Mistvale::Mistvale(audioMasterCallback audioMaster, EnginePath path)
+Mistvale::Mistvale(audioMasterCallback audioMaster, dsp::EnginePath path)
     : AudioEffectX(audioMaster, 0, kParameterCount), instance(path)
 {
     for (const char* capability : kCapabilities) canDoSet.insert(capability);
@@ -121,3 +123,5 @@ VstInt32 Mistvale::canDo(const char* text)
 {
     return canDoSet.find(std::string_view(text)) != canDoSet.end() ? 1 : -1;
 }
+
+}  // namespace mistvale::formats::vst2

@@ -6,7 +6,7 @@
 // program name) is here.
 #pragma once
 
-#include "dsp/engine/engine_state.h"
+#include "dsp/engine/engine_path.h"
 #include "formats/common/instance_core.h"
 #include "formats/common/state_chunk.h"
 #include "formats/vst2/audio_effect_x.h"
@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+namespace mistvale::formats::vst2 {
 
 constexpr VstInt32 kUniqueId = fourCharCode('m', 's', 'a', 'l');
 // The product's version as VST 2.4 hosts count it, a digit each: 1.0.0 is 1000.
@@ -29,7 +31,7 @@ constexpr const char* kCapabilities[] = {"plugAsChannelInsert", "plugAsSend", "x
 class Mistvale final : public AudioEffectX {
 public:
     // The engine runs on the given path where the processor runs it (SSE2 otherwise).
-    explicit Mistvale(audioMasterCallback audioMaster, EnginePath path = fastestPath());
+    explicit Mistvale(audioMasterCallback audioMaster, dsp::EnginePath path = dsp::fastestPath());
     ~Mistvale() override = default;
 
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
@@ -61,3 +63,5 @@ private:
     InstanceCore instance;
     StateChunk chunk;  // the snapshot the last getChunk handed out, valid until the next one
 };
+
+}  // namespace mistvale::formats::vst2

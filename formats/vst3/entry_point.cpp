@@ -9,9 +9,9 @@
 #define MISTVALE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-MISTVALE_EXPORT vst3::IPluginFactory* VST3_CALL GetPluginFactory()
+MISTVALE_EXPORT mistvale::formats::vst3::IPluginFactory* VST3_CALL GetPluginFactory()
 {
-    return vst3::mistvaleFactory();
+    return mistvale::formats::vst3::mistvaleFactory();
 }
 
 #if !defined(_WIN32)

@@ -14,6 +14,8 @@
 #include <new>
 #include <type_traits>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 namespace {
 
@@ -527,3 +529,5 @@ tresult MistvaleComponent::setUnitProgramData(int32, int32, IBStream*) noexcept
 }
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 // IComponent and IEditController both name a setState and a getState, and a class deriving from
@@ -132,3 +134,5 @@ private:
 };
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 namespace {
 
@@ -114,3 +116,5 @@ IPluginFactory* mistvaleFactory() noexcept
 }
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

@@ -3,9 +3,13 @@
 
 #include "formats/vst3/vst3_interfaces.h"
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 // A static object: hosts release it, so its counting does nothing.
 IPluginFactory* mistvaleFactory() noexcept;
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

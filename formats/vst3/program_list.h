@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 constexpr UnitID kPresetUnitId = kRootUnitId;
@@ -29,3 +31,5 @@ constexpr double normalizedOfProgram(int program)
 }
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

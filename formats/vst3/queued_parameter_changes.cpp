@@ -3,6 +3,8 @@
 #include "formats/common/host_parameters.h"
 #include "formats/vst3/program_list.h"
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 QueuedParameterChanges::QueuedParameterChanges(IParameterChanges* changes, std::atomic<int>& program) noexcept
@@ -70,3 +72,5 @@ bool QueuedParameterChanges::next(ParameterChange& change) noexcept
 }
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

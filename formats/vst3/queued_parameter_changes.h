@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 class QueuedParameterChanges final : public ParameterChanges {
@@ -57,3 +59,5 @@ private:
 };
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

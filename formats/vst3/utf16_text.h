@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 // `text` into `out` (capacity characters): at most capacity - 1 of them, then zeros to the end.
@@ -29,3 +31,5 @@ inline bool copyFromUtf16(const TChar* text, std::size_t capacity, char* out)
 }
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

@@ -7,6 +7,8 @@
 #include "formats/vst3/vst3_structs.h"
 #include "formats/vst3/vst3_types.h"
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 class FUnknown {
@@ -218,3 +220,5 @@ using ModuleEntryProc = bool (*)(void* sharedLibraryHandle);  // Linux only
 using ModuleExitProc = bool (*)();
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

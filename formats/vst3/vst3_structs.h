@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 class IParameterChanges;
@@ -208,3 +210,5 @@ static_assert(sizeof(ProgramListInfo) == 264 && alignof(ProgramListInfo) == 4 &&
 #undef VST3_LAYOUT
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

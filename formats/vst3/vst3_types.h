@@ -14,6 +14,8 @@
 #define VST3_CALL
 #endif
 
+namespace mistvale::formats {
+
 namespace vst3 {
 
 using int32 = std::int32_t;
@@ -154,3 +156,5 @@ constexpr const char* kVstAudioEffectClass = "Audio Module Class";
 constexpr const char* kVstComponentControllerClass = "Component Controller Class";
 
 }  // namespace vst3
+
+}  // namespace mistvale::formats

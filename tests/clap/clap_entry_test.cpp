@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 const clap_plugin_factory& factory()
@@ -196,3 +198,5 @@ TEST(ClapThreads, EachCallIsRefusedOnAThreadItMayNotComeOn)
     EXPECT_EQ(instance->process<float>(io, io, 16), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(out.calls, 0);
 }
+
+}  // namespace mistvale::tests

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 constexpr clap_id kBypass = 100;
@@ -328,3 +330,5 @@ TEST(ClapHostile, ProcessingOutOfOrderIsRefused)
     EXPECT_EQ(instance->process(q.call), CLAP_PROCESS_ERROR);  // after stop_processing
     EXPECT_TRUE(q.outputUntouched());
 }
+
+}  // namespace mistvale::tests

@@ -2,9 +2,9 @@
 // texts, the state (the VST 2.4 chunk, then the bypass) through streams that move a few bytes a
 // call, the latency and the tail. The VST 2.4 plug-in is the reference for every text and every
 // byte of the chunk.
+#include "dsp/chosen_values.h"
 #include "formats/common/state_chunk.h"
 #include "formats/common/tail_length.h"
-#include "product/settings.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>
@@ -14,6 +14,10 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace mistvale::tests {
+
+using namespace formats;
 
 namespace {
 
@@ -429,3 +433,5 @@ TEST(ClapLatencyAndTail, TheHostHearsOfATailThatChangesWithTheSettings)
     }
     EXPECT_GE(told, 3);  // Replace 0.9, 1 and 0.2 change it
 }
+
+}  // namespace mistvale::tests

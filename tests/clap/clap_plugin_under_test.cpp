@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
 const ClapModule& mistvaleClap()
 {
     return builtPlugin<ClapModule>("MISTVALE_CLAP", MISTVALE_CLAP_PATH);
@@ -109,3 +111,5 @@ template Stereo<double> runVst(unsigned, float, const ParameterValues&, const St
                                const std::vector<TimedChange>&);
 template bool sameBits(const Stereo<float>&, const Stereo<float>&);
 template bool sameBits(const Stereo<double>&, const Stereo<double>&);
+
+}  // namespace mistvale::tests

@@ -11,6 +11,13 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::clap;
+using namespace formats::vst2;
+using namespace host;
+
 const ClapModule& mistvaleClap();
 
 // A new, initialised instance (the test fails and stops if there is none).
@@ -58,3 +65,5 @@ extern template Stereo<double> runVst(unsigned, float, const ParameterValues&, c
                                       const std::vector<int>&, const std::vector<TimedChange>&);
 extern template bool sameBits(const Stereo<float>&, const Stereo<float>&);
 extern template bool sameBits(const Stereo<double>&, const Stereo<double>&);
+
+}  // namespace mistvale::tests

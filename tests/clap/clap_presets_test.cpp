@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 const clap_preset_discovery_factory& discovery()
@@ -204,3 +206,5 @@ TEST(ClapPresetLoad, WhatNamesNoPresetIsRefusedAndTheHostTold)
     EXPECT_EQ(other->parameterValue(1), 1.0);
     EXPECT_FALSE(load->from_location(nullptr, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "Vault"));
 }
+
+}  // namespace mistvale::tests

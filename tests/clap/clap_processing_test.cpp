@@ -1,13 +1,15 @@
 // What CLAP adds to the processing cases of the suite over every format, compared bit for bit
 // with the VST 2.4 plug-in on the same noise seeds: events out of order, the status and constant
 // mask of every call, the reset that clears the tail, and changes flushed while inactive.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/clap/clap_plugin_under_test.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST(ClapProcessingCalls, FlushOutsideProcessingAppliesChanges)
     for (clap_id id = 0; id < 5; ++id) changes.push_back({1000, id, p[id]});
     EXPECT_TRUE(sameBits(out, runVst(40, 44100, kDefaultParameterValues, in, {512}, changes)));
 }
+
+}  // namespace mistvale::tests

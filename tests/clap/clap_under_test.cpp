@@ -6,6 +6,10 @@
 #include "tests/clap/clap_plugin_under_test.h"
 #include "tests/common/format_under_test.h"
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 constexpr clap_id kBypassId = 100;
@@ -169,3 +173,5 @@ const FormatUnderTest& formatUnderTest()
     static const ClapFormat format;
     return format;
 }
+
+}  // namespace mistvale::tests

@@ -13,6 +13,10 @@
 #include <system_error>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 constexpr float kUntouched = -7.25f;
@@ -222,3 +226,5 @@ TEST(DecimalToFloat, WhatIsNoPlainNumberIsRefusedAndLeavesTheValueAlone)
         EXPECT_EQ(bitsOf(value), bitsOf(kUntouched)) << text;
     }
 }
+
+}  // namespace mistvale::tests

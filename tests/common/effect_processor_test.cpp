@@ -2,8 +2,8 @@
 // each block, against itself under any block split, and its bypass, refusals and fresh start.
 #include "formats/common/effect_processor.h"
 
+#include "dsp/chosen_values.h"
 #include "formats/common/tail_length.h"
-#include "product/settings.h"
 #include "tests/common/processor_harness.h"
 #include "tests/support/plugin_under_test.h"
 
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -500,3 +502,5 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
     processor->restart();
     EXPECT_TRUE(sameBits(runBlocks(*processor, in, {{8000, {}}}), in));
 }
+
+}  // namespace mistvale::tests

@@ -6,6 +6,8 @@
 #include "tests/common/format_suite.h"
 #include "tests/support/allocation_counter.h"
 
+namespace mistvale::tests {
+
 class Allocation : public FormatCase {
 protected:
     void SetUp() override
@@ -63,8 +65,8 @@ TEST_P(Allocation, ProcessingAllocatesNothing)
     EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }
 
-// Instances started, run, saved, started again at another rate and ended, round after round:
-// nothing is left.
+// Instances started, run, saved, asked what else their host asks, started again at another rate
+// and ended, round after round: nothing is left.
 TEST_P(Allocation, TheEndOfAnInstanceGivesEverythingBack)
 {
     const AllocationCount before = AllocationCount::now();
@@ -72,6 +74,7 @@ TEST_P(Allocation, TheEndOfAnInstanceGivesEverythingBack)
         auto plugin = format().create();
         ASSERT_TRUE(plugin->start(44100.0, 512 << round));
         plugin->saveState();
+        plugin->otherHostCalls(round);
         runThrough(*plugin, offers(), noise<float>(2048, 3));
         plugin->restart(96000.0, 64);
         runThrough(*plugin, offers(), noise<float>(256, 4));
@@ -118,3 +121,5 @@ TEST_P(Allocation, AStartWithoutMemoryIsRefusedOrNeedsNone)
     }
     runThrough(*plugin, offers(), noise<float>(512, 5));  // every call taken
 }
+
+}  // namespace mistvale::tests

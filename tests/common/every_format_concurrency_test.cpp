@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+namespace mistvale::tests {
+
 class Concurrency : public FormatCase {};
 MISTVALE_FOR_EVERY_FORMAT(Concurrency, &FormatOffers::hostThread);
 
@@ -120,3 +122,5 @@ TEST_P(Concurrency, HostThreadAgainstAudioThread)
     EXPECT_EQ(badTexts, 0);
     EXPECT_EQ(badStates, 0);
 }
+
+}  // namespace mistvale::tests

@@ -4,7 +4,7 @@
 // would get, and once the host is back to sane values it sounds again as an instance does:
 // finite, bounded, and quiet after the tail dies. A program of its own, kept out of the valgrind
 // runs (it renders many minutes of audio).
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/common/format_suite.h"
 #include "tests/support/output_bounds.h"
 
@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+namespace mistvale::tests {
 
 class HostileCalls : public FormatCase {};
 class HostileDoubles : public FormatCase {};
@@ -275,3 +277,5 @@ TEST_P(HostileCalls, NonFiniteInputDoesNotPoisonTheReverb)
         for (Sample v : outA.left) ASSERT_TRUE(std::isfinite(v));
     });
 }
+
+}  // namespace mistvale::tests

@@ -1,8 +1,8 @@
 // Audio through the built plug-in of this program's format, compared bit for bit with the engine
 // driven directly on the same noise seeds, and with itself under every way the format's host may
 // call it: the groups of processing cases of the suite over every format.
+#include "dsp/chosen_values.h"
 #include "formats/common/tail_length.h"
-#include "product/settings.h"
 #include "tests/common/format_suite.h"
 #include "tests/dsp/golden_renders.h"
 #include "tests/support/block_splits.h"
@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+
+namespace mistvale::tests {
 
 class Processing : public FormatCase {};
 class BothPaths : public FormatCase {};
@@ -440,3 +442,5 @@ TEST_P(Tail, TheTailAHostIsToldCoversTheMeasuredResponse)
         EXPECT_LE(told, 1.5 * static_cast<double>(measured)) << "Replace " << values[replace];
     }
 }
+
+}  // namespace mistvale::tests

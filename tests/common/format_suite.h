@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+using namespace formats::vst2;
+using namespace host;
+
 // A case of a group, on the format of this program.
 class FormatCase : public ::testing::TestWithParam<const FormatUnderTest*> {
 protected:
@@ -166,3 +173,5 @@ void onEveryPath(const FormatOffers& offers, Check check)
         check(double{});
     }
 }
+
+}  // namespace mistvale::tests

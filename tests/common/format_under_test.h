@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 // A host's change of a table parameter (or of the bypass, kBypassIndex) at a frame of one call.
 struct BlockChange {
     std::int32_t offset;
@@ -111,3 +113,5 @@ inline void PrintTo(const FormatUnderTest* format, std::ostream* out)
 {
     *out << format->name();
 }
+
+}  // namespace mistvale::tests

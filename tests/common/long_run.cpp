@@ -30,6 +30,11 @@
 #include <unistd.h>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace formats::lv2;
+using namespace host;
+
 namespace {
 
 constexpr std::uint64_t kWindowBytes = std::uint64_t{1} << 26;  // the real memory behind a buffer
@@ -201,8 +206,11 @@ int compare(const char* name, std::vector<Sample> (*render)(bool))
 
 }  // namespace
 
+}  // namespace mistvale::tests
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale::tests;
     const std::string mode = argc == 2 ? argv[1] : "";
     try {
         if (mode == "lv2") return compare<float>("LV2", viaLv2);

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 std::string display(float value)
@@ -123,3 +127,5 @@ TEST(ParameterText, FormattingKeepsToTheLimitAndLeavesANullTextAlone)
     EXPECT_EQ(text[11], '#');
     formatParameterValue(0.5f, nullptr, 8);
 }
+
+}  // namespace mistvale::tests

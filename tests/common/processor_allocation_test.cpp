@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 TEST(ProcessorAllocation, OnlyPreparingTakesMemory)
 {
     if (!kCountsAllocations) GTEST_SKIP() << "allocation counting interposes the GNU C library's malloc";
@@ -40,3 +42,5 @@ TEST(ProcessorAllocation, OnlyPreparingTakesMemory)
     processor->process<float>(floatBuffers, floatBuffers, 4096, nullptr);
     EXPECT_EQ(AllocationCount::now().allocations, before.allocations);
 }
+
+}  // namespace mistvale::tests

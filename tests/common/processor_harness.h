@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats;
+
 class ChangeList final : public ParameterChanges {
 public:
     ChangeList() = default;
@@ -80,3 +85,5 @@ inline std::vector<HostBlock> splitInto(std::size_t frames, const std::vector<in
     }
     return blocks;
 }
+
+}  // namespace mistvale::tests

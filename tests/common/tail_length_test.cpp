@@ -2,8 +2,8 @@
 // and rates whose tails last at most a minute.
 #include "formats/common/tail_length.h"
 
+#include "dsp/chosen_values.h"
 #include "dsp/engine/input_guard.h"
-#include "product/settings.h"
 #include "tests/support/engine_harness.h"
 
 #include <algorithm>
@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
+
+namespace mistvale::tests {
+
+using namespace formats;
 
 namespace {
 
@@ -167,3 +171,5 @@ TEST(TailLength, HeldValuesAndTheDryPathAlone)
     const Stereo<double> in = noise<double>(20000);
     EXPECT_EQ(processBlock(*engine, dry, 44100.0f, in), in);
 }
+
+}  // namespace mistvale::tests

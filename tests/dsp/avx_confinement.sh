@@ -2,9 +2,9 @@
 # A processor without AVX must never meet an AVX instruction on the SSE2 path, nor one without
 # AVX-512 an AVX-512 instruction on the AVX path: in each built plug-in file, every instruction of
 # AVX or later (VEX or EVEX encoded, or on a 256- or 512-bit register) lies inside a function of
-# the AVX units (namespace avx) or of the AVX-512 units (namespace avx512), every instruction of
-# AVX-512 (EVEX encoded, on a 512-bit or an opmask register, or on one of the vector registers 16
-# to 31) inside one of the AVX-512 units, and each kind of unit has some.
+# the AVX units (namespace mistvale::dsp::avx) or of the AVX-512 units (mistvale::dsp::avx512),
+# every instruction of AVX-512 (EVEX encoded, on a 512-bit or an opmask register, or on one of the
+# vector registers 16 to 31) inside one of the AVX-512 units, and each kind of unit has some.
 #   avx_confinement.sh OBJDUMP FILE...
 set -euo pipefail
 objdump=$1
@@ -30,10 +30,10 @@ for file in "$@"; do
             if (evex || (word[1] ~ /^v/ && word[1] !~ /^(verr|verw|vm)/) || text ~ /%[yz]mm[0-9]|%k[0-7]/) wide[name]++
         }
         END { for (name in wide) print wide[name] "\t" evexCount[name] + 0 "\t" name }')
-    outside=$(awk -F'\t' '$3 !~ /^avx(512)?::/' <<<"$counts")
-    evexOutside=$(awk -F'\t' '$2 > 0 && $3 !~ /^avx512::/' <<<"$counts")
-    avxCount=$(awk -F'\t' '$3 ~ /^avx::/ {n += $1} END {print n + 0}' <<<"$counts")
-    avx512Count=$(awk -F'\t' '$3 ~ /^avx512::/ {n += $2} END {print n + 0}' <<<"$counts")
+    outside=$(awk -F'\t' '$3 !~ /^mistvale::dsp::avx(512)?::/' <<<"$counts")
+    evexOutside=$(awk -F'\t' '$2 > 0 && $3 !~ /^mistvale::dsp::avx512::/' <<<"$counts")
+    avxCount=$(awk -F'\t' '$3 ~ /^mistvale::dsp::avx::/ {n += $1} END {print n + 0}' <<<"$counts")
+    avx512Count=$(awk -F'\t' '$3 ~ /^mistvale::dsp::avx512::/ {n += $2} END {print n + 0}' <<<"$counts")
     if [ -n "$outside" ]; then
         echo "$file: AVX instructions outside the AVX and AVX-512 units, per function (AVX, of them AVX-512):"
         echo "$outside"

@@ -1,9 +1,13 @@
 #include "dsp/engine/block_controls.h"
 
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace mistvale::tests {
+
+using namespace dsp;
 
 TEST(BlockControls, TellingValues)
 {
@@ -67,3 +71,5 @@ TEST(BlockControls, ClockStepsAcrossRatesAndEdges)
         EXPECT_EQ(clock.increment, 1.0 / c.steps);
     }
 }
+
+}  // namespace mistvale::tests

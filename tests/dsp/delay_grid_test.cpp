@@ -6,19 +6,21 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace mistvale::tests {
+
 TEST(MixStage, EachValueMinusTheOtherThree)
 {
     const struct {
-        Quad<double> in, out;
+        StageValues<double> in, out;
     } cases[] = {{{1, 0, 0, 0}, {1, -1, -1, -1}},
                  {{1, 1, 1, 1}, {-2, -2, -2, -2}},
                  {{1, -1, 1, -1}, {2, -2, 2, -2}},
                  {{0.5, 0.25, -2, 8}, {0.5 - 6.25, 0.25 - 6.5, -2 - 8.75, 8 - (-1.25)}}};
     for (const auto& c : cases) EXPECT_EQ(mixStage(c.in), c.out);
     // The grouping is part of the result: (b + c) + d, not b + (c + d).
-    EXPECT_EQ(mixStage(Quad<double>{0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
-    EXPECT_EQ(mixStage(Quad<double>{1e16, 1.0, 0.0, 1.0})[2], -((1e16 + 1.0) + 1.0));
-    EXPECT_EQ(stageSum(Quad<double>{1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
+    EXPECT_EQ(mixStage(StageValues<double>{0.0, 1e16, 1.0, 1.0})[0], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(mixStage(StageValues<double>{1e16, 1.0, 0.0, 1.0})[2], -((1e16 + 1.0) + 1.0));
+    EXPECT_EQ(stageSum(StageValues<double>{1e16, 1.0, 1.0, 0.0}), (1e16 + 1.0) + 1.0);
 }
 
 TEST(GridCursors, AdvanceWrapsAtTheLineLength)
@@ -43,7 +45,7 @@ TEST(GridCursors, AfterNStepsEveryPositionIsOnePlusNModuloItsLength)
     for (int step = 1; step <= 3000; ++step) {
         std::uint32_t before[kLineCount];
         const GridCursors previous = cursors;
-        detail::advanceCursors(cursors, before);
+        network_detail::advanceCursors(cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
             ASSERT_EQ(before[line], previous.offset[line]);
             ASSERT_EQ(cursors.offset[line], advancedOffset(previous.offset[line], line));
@@ -65,7 +67,7 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
     auto value = [](int line, int lane, int step) { return 100000.0 * line + 10000.0 * lane + step; };
     for (int step = 0; step < 4000; ++step) {
         std::uint32_t before[kLineCount];
-        detail::advanceCursors(network->cursors, before);
+        network_detail::advanceCursors(network->cursors, before);
         for (int line = 0; line < kLineCount; ++line) {
             GridCell written;
             for (int lane = 0; lane < 2; ++lane) {
@@ -85,3 +87,5 @@ TEST(DelayGrid, EachLineReturnsWhatWasWrittenLengthMinusOneStepsBefore)
         }
     }
 }
+
+}  // namespace mistvale::tests

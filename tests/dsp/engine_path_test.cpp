@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 // An engine of the test's choice of path, on fixed noise seeds.
@@ -124,3 +126,5 @@ TEST(EnginePath, EveryPathGivesTheSameBits)
             ASSERT_TRUE(sameOnEveryPath(noise<double>(length, seed)));
     }
 }
+
+}  // namespace mistvale::tests

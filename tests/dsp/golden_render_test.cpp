@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 namespace {
 template <typename Sample>
 std::uint64_t render(const GoldenRender& g)
@@ -21,3 +23,5 @@ TEST(GoldenRender, BothPathsMatchTheRecordedHashes)
         EXPECT_EQ(hex(render<double>(g)), hex(g.doubleHash)) << g.name << ", double path";
     }
 }
+
+}  // namespace mistvale::tests

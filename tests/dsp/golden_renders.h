@@ -3,12 +3,16 @@
 // fixed noise seeds, so the hashes are the same on every platform we build.
 #pragma once
 
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/support/engine_harness.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+namespace mistvale::tests {
+
+using namespace dsp;
 
 enum class Signal { Impulse, Noise, Silence };
 
@@ -86,3 +90,5 @@ inline const GoldenRender kGoldenRenders[] = {
                  {ParameterId::dryWet, 0.0f}}),
      Signal::Silence, 0xc1d5186d545936a8, 0x538a96391e399015},
 };
+
+}  // namespace mistvale::tests

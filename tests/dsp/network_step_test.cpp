@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 // The four outputs by name, out of their lanes.
@@ -131,3 +133,5 @@ TEST(NetworkStep, FeedbackGainSetsTheDecay)
     const auto decaying = windowEnergies(1.0 / 32);
     for (int w = 1; w < kWindows; ++w) EXPECT_GT(decaying[w - 1] / decaying[w], 50.0) << "window " << w;
 }
+
+}  // namespace mistvale::tests

@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 
 // The state whose next step is `state`: each xorshift step is undone in reverse order.
@@ -200,3 +204,5 @@ TEST(InputGuard, BothLanesGuardAsTheScalarFormDoes)
         }
     }
 }
+
+}  // namespace mistvale::tests

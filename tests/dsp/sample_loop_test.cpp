@@ -1,8 +1,8 @@
 // The per-frame algorithm, driven directly on an engine state.
+#include "dsp/chosen_values.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/noise.h"
 #include "dsp/engine/stereo_lanes.h"
-#include "product/settings.h"
 #include "tests/reference/frame_stages.h"
 #include "tests/support/engine_harness.h"
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace mistvale::tests {
 
 namespace {
 constexpr ParameterValues kDryOnly = withValues({{ParameterId::dryWet, 0.0f}});
@@ -262,3 +264,5 @@ TEST(SampleLoop, NoSubnormalSampleLeavesEitherPath)
         }
     }
 }
+
+}  // namespace mistvale::tests

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 // rowOutL, rowOutR, colOutL, colOutR into their lanes.
 NetworkOutputs outputs(double rowOutL, double rowOutR, double colOutL, double colOutR)
@@ -61,3 +65,5 @@ TEST(ShapeTail, WiderCrossfadesBetweenThreeAnchors)
         EXPECT_EQ(simd::rightLane(shaped), reference::saturate(c.right)) << c.w;
     }
 }
+
+}  // namespace mistvale::tests

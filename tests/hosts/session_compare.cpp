@@ -32,6 +32,11 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace host;
+
 namespace {
 
 constexpr double kTolerance = 1e-6;
@@ -135,7 +140,7 @@ std::string describe(const Settings& settings)
 {
     const ParameterValues p = valuesOf(settings);
     std::string text;
-    for (const ParameterInfo& info : kParameters) {
+    for (const Parameter& info : kParameters) {
         char one[64];
         std::snprintf(one, sizeof one, "%s%s %g", text.empty() ? "" : ", ", info.name, p[info.id]);
         text += one;
@@ -335,8 +340,11 @@ const char* kUsage = "usage: mistvale_session_compare generate INPUT.wav\n"
 
 }  // namespace
 
+}  // namespace mistvale::tests
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale::tests;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "generate" && argc == 3) return writeStereo(argv[2], testSignal()) ? 0 : 1;
     const bool check = command == "audible" || command == "identical";

@@ -1,13 +1,15 @@
 // What LV2 adds to the suite over every format, through the built binary's entry point: its one
 // descriptor, the fresh start of an activation after a deactivation, and ports left unconnected.
+#include "dsp/chosen_values.h"
 #include "dsp/engine/noise.h"
-#include "product/settings.h"
 #include "tests/lv2/lv2_plugin_under_test.h"
 #include "tests/support/plugin_under_test.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -109,3 +111,5 @@ TEST(Lv2Entry, UnconnectedPortsNeitherCrashNorChangeTheSound)
     lv2->connect(0xffffffffu, &lv2->controls[0]);
     EXPECT_TRUE(sameBits(runLv2(*lv2, in), expected));
 }
+
+}  // namespace mistvale::tests

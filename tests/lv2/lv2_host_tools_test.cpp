@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -176,7 +178,7 @@ TEST(Lv2Info, ShowsNinePortsWithTheTableSymbolsRangesAndDefaults)
             EXPECT_EQ(port.at("Symbol"), audio.symbol);
             EXPECT_EQ(port.count("Default"), 0u);
         } else {
-            const ParameterInfo& parameter = kParameters[index - kFirstControlPort];
+            const Parameter& parameter = kParameters[index - kFirstControlPort];
             EXPECT_NE(type.find(lv2 + "ControlPort"), std::string::npos);
             EXPECT_NE(type.find(lv2 + "InputPort"), std::string::npos);
             EXPECT_EQ(port.at("Symbol"), parameter.symbol);
@@ -187,3 +189,5 @@ TEST(Lv2Info, ShowsNinePortsWithTheTableSymbolsRangesAndDefaults)
         }
     }
 }
+
+}  // namespace mistvale::tests

@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 const LV2_Descriptor& mistvaleDescriptor()
 {
     static const LV2_Descriptor* const descriptor = [] {
@@ -111,3 +113,5 @@ bool sameBits(const Stereo<float>& a, const Stereo<float>& b)
     return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), bytes(a.left)) == 0 &&
            std::memcmp(a.right.data(), b.right.data(), bytes(a.right)) == 0;
 }
+
+}  // namespace mistvale::tests

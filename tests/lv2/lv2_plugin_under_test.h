@@ -13,6 +13,11 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::lv2;
+
 const LV2_Descriptor& mistvaleDescriptor();
 
 class Lv2Instance {
@@ -58,3 +63,5 @@ Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& val
 
 // Bit for bit, so that NaN outputs compare too.
 bool sameBits(const Stereo<float>& a, const Stereo<float>& b);
+
+}  // namespace mistvale::tests

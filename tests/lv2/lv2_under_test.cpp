@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 // The control ports hold one value each for the whole run: every change goes in before it.
@@ -143,3 +147,5 @@ const FormatUnderTest& formatUnderTest()
     static const Lv2Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace formats::lv2;
+
 namespace {
 
 struct Piece {
@@ -49,3 +53,5 @@ TEST(Lv2RunPieces, PiecesOfAtMostTwoToTheThirtyFramesCoverTheRunInOrder)
         EXPECT_EQ(piecesOf(c.frames), c.pieces);
     }
 }
+
+}  // namespace mistvale::tests

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace reference {
+namespace mistvale::reference {
 namespace {
 
 struct Clock {
@@ -56,4 +56,4 @@ BlockControls deriveBlockControls(const ParameterValues& p, float sampleRate)
     return c;
 }
 
-}  // namespace reference
+}  // namespace mistvale::reference

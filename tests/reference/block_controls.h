@@ -4,7 +4,7 @@
 
 #include "dsp/parameters.h"
 
-namespace reference {
+namespace mistvale::reference {
 
 struct BlockControls {
     double inputGain;
@@ -20,4 +20,4 @@ struct BlockControls {
 
 BlockControls deriveBlockControls(const ParameterValues& parameters, float sampleRate);
 
-}  // namespace reference
+}  // namespace mistvale::reference

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 template <typename T>
@@ -422,3 +424,5 @@ TEST(FastEngine, ACopiedStateCarriesOnWhereverItLies)
                   processBlock(*again, kDefaultParameterValues, 48000.0f, slice(in, 0, 500)));
     }
 }
+
+}  // namespace mistvale::tests

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace reference {
+namespace mistvale::reference {
 
 // A near-silent input (below 1.18e-23) becomes the channel's noise state times 1.18e-17. So does
 // anything a float cannot hold: NaN, the infinities and doubles beyond the largest float, which
@@ -63,4 +63,4 @@ inline double splineSum(double old, double mid, double newest, double t)
     return d + g;
 }
 
-}  // namespace reference
+}  // namespace mistvale::reference

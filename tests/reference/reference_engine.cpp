@@ -6,7 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
-namespace reference {
+namespace mistvale::reference {
 namespace {
 
 void write(DelayGrid& grid, Line line, const GridCounters& counters, double value)
@@ -209,4 +209,4 @@ template void processBlock<float>(EngineState&, const ParameterValues&, float, c
 template void processBlock<double>(EngineState&, const ParameterValues&, float, const double* const*, double* const*,
                                    std::int32_t);
 
-}  // namespace reference
+}  // namespace mistvale::reference

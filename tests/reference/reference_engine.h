@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reference {
+namespace mistvale::reference {
 
 enum Line : int { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, kLineCount };
 
@@ -89,4 +89,4 @@ extern template void processBlock<float>(EngineState&, const ParameterValues&, f
 extern template void processBlock<double>(EngineState&, const ParameterValues&, float, const double* const*,
                                           double* const*, std::int32_t);
 
-}  // namespace reference
+}  // namespace mistvale::reference

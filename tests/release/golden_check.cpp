@@ -23,6 +23,14 @@
 #include <lv2/core/lv2.h>
 #endif
 
+namespace mistvale::tests {
+
+using namespace host;
+
+#ifdef MISTVALE_GOLDEN_CHECK_LV2
+using namespace formats::lv2;
+#endif
+
 namespace {
 
 constexpr std::uint32_t kLongestBlock = kGoldenFrames - kGoldenFirstBlock;
@@ -94,19 +102,21 @@ private:
         if (!pinNoiseSeeds(error)) return false;
         auto instance = Vst3Instance::create(*module, &error);
         if (!instance) return false;
-        const vst3::int32 sampleSize = std::is_same_v<Sample, float> ? vst3::kSample32 : vst3::kSample64;
-        if (instance->setup(g.sampleRate, static_cast<vst3::int32>(kLongestBlock), sampleSize) != vst3::kResultOk ||
-            instance->start() != vst3::kResultOk) {
+        const formats::vst3::int32 sampleSize =
+            std::is_same_v<Sample, float> ? formats::vst3::kSample32 : formats::vst3::kSample64;
+        if (instance->setup(g.sampleRate, static_cast<formats::vst3::int32>(kLongestBlock), sampleSize) !=
+                formats::vst3::kResultOk ||
+            instance->start() != formats::vst3::kResultOk) {
             error = "the VST3 instance did not start";
             return false;
         }
         vst3host::ParameterChangeList settings;
         for (int i = 0; i < kParameterCount; ++i)
-            settings.add(static_cast<vst3::ParamID>(i), 0, g.parameters[static_cast<std::size_t>(i)]);
+            settings.add(static_cast<formats::vst3::ParamID>(i), 0, g.parameters[static_cast<std::size_t>(i)]);
         return inGoldenBlocks(goldenInput<Sample>(g.signal), out,
                               [&](Sample** inputs, Sample** outputs, std::uint32_t frames, bool first) {
-                                  if (instance->process(inputs, outputs, static_cast<vst3::int32>(frames),
-                                                        first ? &settings : nullptr) == vst3::kResultOk)
+                                  if (instance->process(inputs, outputs, static_cast<formats::vst3::int32>(frames),
+                                                        first ? &settings : nullptr) == formats::vst3::kResultOk)
                                       return true;
                                   error = "process failed";
                                   return false;
@@ -252,8 +262,11 @@ bool matches(PluginFile& file, const GoldenRender& g, std::uint64_t recorded, co
 
 }  // namespace
 
+}  // namespace mistvale::tests
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale::tests;
     if (argc != 3) {
         std::fprintf(stderr, "usage: mistvale-golden-check vst2|vst3|clap|lv2 PATH\n");
         return 2;

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 // The draws that seed the noise states kGoldenSeedL and kGoldenSeedR (a seed is the draw negated).
 constexpr int kGoldenDrawL = static_cast<int>(0u - kGoldenSeedL);
 constexpr int kGoldenDrawR = static_cast<int>(0u - kGoldenSeedR);
@@ -14,3 +18,5 @@ constexpr int kGoldenDrawR = static_cast<int>(0u - kGoldenSeedR);
 // The next instance made draws kGoldenDrawL, then kGoldenDrawR. False, with the reason, where the
 // runtime cannot be made to.
 bool pinNoiseSeeds(std::string& error);
+
+}  // namespace mistvale::tests

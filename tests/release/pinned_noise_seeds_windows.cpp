@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 namespace {
 constexpr unsigned kSeedOfTheGoldenDraws = 343857463u;
 }  // namespace
@@ -21,3 +25,5 @@ bool pinNoiseSeeds(std::string& error)
     std::srand(kSeedOfTheGoldenDraws);
     return true;
 }
+
+}  // namespace mistvale::tests

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+namespace mistvale::tests {
 namespace {
 std::atomic<long> allocations{0};
 std::atomic<long> liveBlocks{0};
@@ -21,7 +22,7 @@ std::atomic<bool> refusing{false};
 
 AllocationCount AllocationCount::now()
 {
-    return {::allocations.load(), liveBlocks.load()};
+    return {tests::allocations.load(), liveBlocks.load()};
 }
 
 std::size_t largestAllocation()
@@ -39,7 +40,14 @@ void refuseAllocations(bool refuse)
     refusing = refuse;
 }
 
+}  // namespace mistvale::tests
+
 #if defined(__GLIBC__)
+using mistvale::tests::allocations;
+using mistvale::tests::counted;
+using mistvale::tests::liveBlocks;
+using mistvale::tests::refusing;
+
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);

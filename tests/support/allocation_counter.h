@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace mistvale::tests {
+
 #if defined(__GLIBC__)
 constexpr bool kCountsAllocations = true;
 #else
@@ -25,3 +27,5 @@ void resetLargestAllocation();
 
 // While refused, malloc, calloc and realloc hand out nothing, as an exhausted heap would.
 void refuseAllocations(bool refuse);
+
+}  // namespace mistvale::tests

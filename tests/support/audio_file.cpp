@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace mistvale::tests {
+
 bool readAudioFile(const std::string& path, AudioFile& file, std::string& error)
 {
     SF_INFO info{};
@@ -75,3 +77,5 @@ Stereo<float> stereoFloats(const AudioFile& file)
     }
     return audio;
 }
+
+}  // namespace mistvale::tests

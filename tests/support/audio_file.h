@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 // A mono or stereo file's samples as doubles (exact for every format up to 32-bit float); a
 // mono file's one channel is both `left` and `right`.
 struct AudioFile {
@@ -29,3 +31,5 @@ bool writeAudioFile(const std::string& path, const AudioFile& file, std::string&
 
 AudioFile stereoFile(const Stereo<float>& audio, int rate);
 Stereo<float> stereoFloats(const AudioFile& file);
+
+}  // namespace mistvale::tests

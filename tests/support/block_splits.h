@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace mistvale::tests {
+
 inline std::vector<std::vector<int>> blockSplits()
 {
     SeededRandom random(77);
@@ -14,3 +16,5 @@ inline std::vector<std::vector<int>> blockSplits()
     for (int i = 0; i < 200; ++i) randomSizes.push_back(1 + static_cast<int>(random.nextBits() % 700));
     return {{1}, {7}, {64}, {512}, randomSizes};
 }
+
+}  // namespace mistvale::tests

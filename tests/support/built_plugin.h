@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::tests {
+
 template <typename Module>
 const Module& builtPlugin(const char* variable, const char* builtPath)
 {
@@ -24,3 +26,5 @@ const Module& builtPlugin(const char* variable, const char* builtPath)
     }();
     return *module;
 }
+
+}  // namespace mistvale::tests

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 inline std::unique_ptr<EngineState> seededEngine(std::uint32_t seedL, std::uint32_t seedR)
 {
     auto engine = std::make_unique<EngineState>();
@@ -35,3 +39,5 @@ Stereo<Sample> processBlock(EngineState& engine, const ParameterValues& paramete
     runReverbBlock<Sample>(engine, parameters, sampleRate, inputs, outputs, static_cast<std::int32_t>(in.frames()));
     return out;
 }
+
+}  // namespace mistvale::tests

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <optional>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 // A line's current position, counted from its first cell.
 constexpr int positionOf(const GridCursors& cursors, int line)
 {
@@ -52,7 +56,7 @@ inline int linePosition(const ReverbNetwork& n, int line)
     return static_cast<int>(n.cursors.offset[line] / sizeof(GridCell)) - lineStart[line];
 }
 
-namespace detail {
+namespace grid_cells_detail {
 inline LineValues guardedSlot(const ReverbNetwork& n, int line, int slot)
 {
     double row[2], column[2];
@@ -61,7 +65,7 @@ inline LineValues guardedSlot(const ReverbNetwork& n, int line, int slot)
     std::memcpy(column, n.cellBase() + guarded::kColumnRegion + at, sizeof column);
     return {row[0], row[1], column[0], column[1]};
 }
-}  // namespace detail
+}  // namespace grid_cells_detail
 
 // The values a read of `position` gives. In the guarded layout position 0 is read from its guard
 // slot and position 1 from either of its two slots: empty if those disagree.
@@ -69,10 +73,12 @@ inline std::optional<LineValues> lineValues(const ReverbNetwork& n, int line, in
 {
     if (n.layout == CellLayout::guarded) {
         const int length = lineLength[line];
-        const LineValues value = detail::guardedSlot(n, line, position == 0 ? length : position);
-        if (position == 1 && detail::guardedSlot(n, line, length + 1) != value) return std::nullopt;
+        const LineValues value = grid_cells_detail::guardedSlot(n, line, position == 0 ? length : position);
+        if (position == 1 && grid_cells_detail::guardedSlot(n, line, length + 1) != value) return std::nullopt;
         return value;
     }
     const GridCell cell = cellAt(n, cellOffset(lineStart[line] + position));
     return LineValues{cell.row[0], cell.row[1], cell.column[0], cell.column[1]};
 }
+
+}  // namespace mistvale::tests

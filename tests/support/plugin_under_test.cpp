@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
 const PluginLibrary& mistvaleLibrary()
 {
     return builtPlugin<PluginLibrary>("MISTVALE_PLUGIN", MISTVALE_PLUGIN_PATH);
@@ -30,3 +32,5 @@ NoiseSeeds reseedRuntime(unsigned seed)
     std::srand(seed);
     return seeds;
 }
+
+}  // namespace mistvale::tests

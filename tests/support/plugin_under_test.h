@@ -10,6 +10,12 @@
 #include <type_traits>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
+
 const PluginLibrary& mistvaleLibrary();
 
 // A new, opened instance through VSTPluginMain (or the given entry name).
@@ -48,3 +54,5 @@ Stereo<Sample> run(HostedEffect& effect, const Stereo<Sample>& in, const std::ve
     }
     return out;
 }
+
+}  // namespace mistvale::tests

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace mistvale::tests {
+
 class SeededRandom {
 public:
     explicit SeededRandom(std::uint32_t seed) : state(seed) {}
@@ -17,3 +19,5 @@ public:
 private:
     std::uint32_t state;
 };
+
+}  // namespace mistvale::tests

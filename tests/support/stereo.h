@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tests {
+
 template <typename Sample>
 struct Stereo {
     std::vector<Sample> left, right;
@@ -83,3 +85,5 @@ struct BlockBuffers {
     Sample* inputs[2];
     Sample* outputs[2];
 };
+
+}  // namespace mistvale::tests

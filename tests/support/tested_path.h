@@ -12,6 +12,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+
 inline EnginePath testedPath()
 {
     const char* named = std::getenv("MISTVALE_TEST_PATH");
@@ -39,3 +43,5 @@ public:
 
 inline ::testing::Environment* const kTestedPathEnvironment =
     ::testing::AddGlobalTestEnvironment(new TestedPathEnvironment);
+
+}  // namespace mistvale::tests

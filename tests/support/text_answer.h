@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace formats::vst2;
+using namespace host;
+
 struct TextAnswer {
     static constexpr char kSentinel = '#';
     std::array<char, 128> bytes;
@@ -38,3 +43,5 @@ struct TextAnswer {
 
     VstIntPtr result = 0;
 };
+
+}  // namespace mistvale::tests

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace mistvale::tests {
+
 TEST(DispatcherDefaults, AnswersOfAVst24Effect)
 {
     auto effect = newInstance();
@@ -51,3 +53,5 @@ TEST(DispatcherDefaults, DeprecatedAccumulatingProcessLeavesTheOutputAlone)
     EXPECT_EQ(outL, std::vector<float>(16, 7.0f));
     EXPECT_EQ(outR, std::vector<float>(16, 7.0f));
 }
+
+}  // namespace mistvale::tests

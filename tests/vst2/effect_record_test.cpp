@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
@@ -96,3 +98,5 @@ TEST(EffectRecord, InstancesShareNoState)
     EXPECT_EQ(second->programName(), "Default");
     EXPECT_EQ(process(*second, ramp, ramp), process(*untouched, ramp, ramp));
 }
+
+}  // namespace mistvale::tests

@@ -8,6 +8,10 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace formats::vst2;
+
 namespace {
 std::string display(float value, VstInt32 limit = kVstMaxParamStrLen)
 {
@@ -61,3 +65,5 @@ TEST(FloatToString, OtherValuesStayWithinTheLimit)
     EXPECT_EQ(display(0.5f, 3), "0.5");
     EXPECT_EQ(display(0.5f, 0), "");
 }
+
+}  // namespace mistvale::tests

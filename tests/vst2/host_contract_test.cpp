@@ -3,7 +3,7 @@
 // with the values of its start, an engine that no host request resets, the two draws of the C
 // runtime's generator at construction and no other, the chunk block that stays the effect's
 // until the next getChunk, and a rate of zero taken as given.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/support/engine_harness.h"
 #include "tests/support/plugin_under_test.h"
 #include "tests/support/text_answer.h"
@@ -16,6 +16,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -196,3 +198,5 @@ TEST(Vst2Contract, ARateOfZeroIsTakenAsTheHostSetIt)
     for (std::size_t i = 0; i < tail.frames(); ++i) energy += tail.left[i] * tail.left[i];
     EXPECT_GT(energy, 1e-3);
 }
+
+}  // namespace mistvale::tests

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 TEST(Identity, NamesVersionAndCategory)
 {
     auto effect = newInstance();
@@ -33,3 +35,5 @@ TEST(Identity, CanDoMatchesWholeStringsExactly)
                            "plugAsChannelInsertX", "x2in2ou"})
         EXPECT_EQ(effect->canDo(no), -1) << '"' << no << '"';
 }
+
+}  // namespace mistvale::tests

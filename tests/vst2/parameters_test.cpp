@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+namespace mistvale::tests {
+
 namespace {
 struct ParameterRow {
     const char* name;
@@ -67,3 +69,5 @@ TEST(Parameters, IndicesOutsideTheRangeReadZeroWriteNothingAndLeaveTextsAlone)
     }
     EXPECT_EQ(effect->chunk(), before);
 }
+
+}  // namespace mistvale::tests

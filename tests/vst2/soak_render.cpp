@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace host;
+
 namespace {
 
 constexpr int kRate = 44100;
@@ -118,8 +122,11 @@ double decibels(double level)
 
 }  // namespace
 
+}  // namespace mistvale::tests
+
 int main(int argc, char** argv)
 {
+    using namespace mistvale::tests;
     double minutes = 60;
     if (argc > 2 || (argc == 2 && !(std::sscanf(argv[1], "%lf", &minutes) == 1 && minutes > 0 && minutes <= 1e4))) {
         std::fprintf(stderr, "usage: mistvale_soak [MINUTES]   (minutes of audio per run, default 60)\n");

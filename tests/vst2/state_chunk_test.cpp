@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tests {
+
 namespace {
 
 std::vector<unsigned char> chunkOf(std::vector<float> values)
@@ -115,3 +117,5 @@ TEST(StateChunk, ProgramNameIsCutAtTwentyFourCharactersAndKeptApartFromTheChunk)
     effect->setProgramName("");
     EXPECT_EQ(effect->programName(), "");
 }
+
+}  // namespace mistvale::tests

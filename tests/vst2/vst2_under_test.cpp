@@ -7,6 +7,10 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 VstIntPtr VSTCALLBACK hostWithoutVersion(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
@@ -76,7 +80,8 @@ public:
     void otherHostCalls(long round) override
     {
         const float rates[] = {44100, 48000, 96000, 22050};
-        effect->chunk(true);
+        effect->chunk(true);  // a preset chunk, a block of its own
+        effect->canDo("x2in2out");
         effect->setProgramName("Take " + std::to_string(round));
         if (round % 11 == 0) effect->dispatch(effSetSampleRate, 0, 0, nullptr, rates[(round / 11) % 4]);
     }
@@ -131,3 +136,5 @@ const FormatUnderTest& formatUnderTest()
     static const Vst2Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
+
 namespace {
 
 std::string hexOf(const char* id)
@@ -185,3 +192,5 @@ TEST(Vst3Factory, CreatesAnInstanceThroughAnyOfItsFaces)
     EXPECT_EQ(factory.createInstance(info.cid, nullptr, &face), kNoInterface);
     EXPECT_EQ(factory.createInstance(info.cid, IComponent::iid.bytes, nullptr), kInvalidArgument);
 }
+
+}  // namespace mistvale::tests

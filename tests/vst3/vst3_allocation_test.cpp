@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 class Vst3Allocation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,3 +38,5 @@ TEST_F(Vst3Allocation, NoMemoryIsAResultCode)
     plugin.reset();
     EXPECT_EQ(AllocationCount::now().live, before.live);
 }
+
+}  // namespace mistvale::tests

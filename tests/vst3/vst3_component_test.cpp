@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 std::string ascii(const char16_t* text)
@@ -205,3 +207,5 @@ TEST(Vst3Component, LifecycleCallsInAnyOrderAnswerAndLeaveItWorking)
     for (float v : out.left) sounds = sounds || v != 0.0f;
     EXPECT_TRUE(sounds);
 }
+
+}  // namespace mistvale::tests

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 constexpr int32 kFrames = 256;
@@ -298,3 +300,5 @@ TEST(Vst3Hostile, WhatOneCallReadsOfAQueueIsBounded)
     EXPECT_EQ(plugin->processor().process(&b.data), kResultOk);
     for (const auto& q : queues) EXPECT_EQ(q->calls, 1);
 }
+
+}  // namespace mistvale::tests

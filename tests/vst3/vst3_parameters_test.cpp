@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 std::string ascii(const char16_t* text)
@@ -72,7 +74,7 @@ TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypassAndTheProgramChange)
     };
     for (int32 i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        vst3::ParameterInfo info;
+        formats::vst3::ParameterInfo info;
         std::memset(&info, 0x55, sizeof info);
         ASSERT_EQ(c.getParameterInfo(i, &info), kResultOk);
         EXPECT_EQ(info.id, expected[i].id);
@@ -85,7 +87,7 @@ TEST(Vst3Parameters, TheFiveOfTheTableThenTheBypassAndTheProgramChange)
         EXPECT_EQ(info.flags, expected[i].flags);
         EXPECT_EQ(plugin->parameter(info.id), expected[i].defaultValue);
     }
-    vst3::ParameterInfo info{};
+    formats::vst3::ParameterInfo info{};
     EXPECT_EQ(c.getParameterInfo(7, &info), kInvalidArgument);
     EXPECT_EQ(c.getParameterInfo(-1, &info), kInvalidArgument);
     EXPECT_EQ(c.getParameterInfo(0, nullptr), kInvalidArgument);
@@ -246,3 +248,5 @@ TEST(Vst3Parameters, ValuesAreStoredAsTheVst2PluginStoresThem)
         EXPECT_EQ(c.getParamNormalized(unknown), 0.0);
     }
 }
+
+}  // namespace mistvale::tests

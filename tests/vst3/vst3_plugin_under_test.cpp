@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace mistvale::tests {
+
 const Vst3Module& mistvaleVst3()
 {
     return builtPlugin<Vst3Module>("MISTVALE_VST3", MISTVALE_VST3_PATH);
@@ -29,3 +31,5 @@ std::unique_ptr<Vst3Instance> startedVst3Instance(double rate, int32 maxBlock, i
     EXPECT_EQ(instance->start(), kResultOk);
     return instance;
 }
+
+}  // namespace mistvale::tests

@@ -14,7 +14,12 @@
 #include <type_traits>
 #include <vector>
 
-using namespace vst3;
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace formats::vst3;
+using namespace host;
 
 constexpr ParamID kBypassId = 100;
 constexpr int32 kMaxBlock = 4096;
@@ -103,3 +108,5 @@ bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
     return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), a.frames() * sizeof(Sample)) == 0 &&
            std::memcmp(a.right.data(), b.right.data(), a.frames() * sizeof(Sample)) == 0;
 }
+
+}  // namespace mistvale::tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mistvale::tests {
+
 namespace {
 
 // A VST3 instance and a VST 2.4 instance whose engines start from the same noise seeds.
@@ -86,3 +88,5 @@ TEST(Vst3Processing, SilenceFlagsMarkTheChannelsThatAreAllZeros)
     ASSERT_EQ(plugin->process(inputs, outputs, 512, nullptr, &flags), kResultOk);
     EXPECT_EQ(flags, 0u);
 }
+
+}  // namespace mistvale::tests

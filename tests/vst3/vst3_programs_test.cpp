@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace mistvale::tests {
+
 namespace {
 
 constexpr ParamID kProgramId = 101;
@@ -88,7 +90,7 @@ TEST(Vst3Programs, TheProgramChangeNamesItsSteps)
 {
     auto plugin = newVst3Instance();
     IEditController& c = plugin->controller();
-    vst3::ParameterInfo info;
+    formats::vst3::ParameterInfo info;
     ASSERT_EQ(c.getParameterInfo(6, &info), kResultOk);
     ASSERT_EQ(info.id, kProgramId);
     EXPECT_EQ(info.stepCount, kPresets - 1);
@@ -224,3 +226,5 @@ TEST(Vst3Programs, TheProgramChosenComesBackWithTheStateAndLoadsNothing)
     EXPECT_EQ(reopened->parameter(kProgramId), normalized(2));
     EXPECT_EQ(reopened->parameter(0), 0.123f);
 }
+
+}  // namespace mistvale::tests

@@ -2,12 +2,14 @@
 // formats, then the bypass and the program chosen last, each a tagged record; read exactly,
 // through streams that move any number of bytes per call, and no further than what is ours; a
 // short stream refused with nothing changed. The controller's own state is empty.
-#include "product/settings.h"
+#include "dsp/chosen_values.h"
 #include "tests/vst3/vst3_plugin_under_test.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -249,3 +251,5 @@ TEST(Vst3State, ASessionSavedWhileBypassedReopensBypassed)
     const Stereo<float> out = runVst3(*reopened, later, {512});
     EXPECT_EQ(slice(out, 512, 4096), slice(later, 512, 4096));
 }
+
+}  // namespace mistvale::tests

@@ -7,6 +7,10 @@
 
 #include <limits>
 
+namespace mistvale::tests {
+
+using namespace formats;
+
 namespace {
 
 ParamID idOf(int index)
@@ -133,3 +137,5 @@ const FormatUnderTest& formatUnderTest()
     static const Vst3Format format;
     return format;
 }
+
+}  // namespace mistvale::tests

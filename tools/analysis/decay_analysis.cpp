@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mistvale::tools {
+
 namespace {
 
 constexpr double kTinyPower = 1e-300;  // keeps the logarithm of digital silence finite
@@ -208,3 +210,5 @@ DecayAnalysis analyseDecay(const std::vector<double>& response, double rate)
     a.decays = a.edt.valid || a.t20.valid || a.t30.valid;
     return a;
 }
+
+}  // namespace mistvale::tools

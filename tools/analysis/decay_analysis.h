@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct DecayLine {
     double levelDb = 0.0;  // at time 0
     double slopeDbPerSecond = 0.0;
@@ -46,3 +48,5 @@ DecayAnalysis analyseDecay(const std::vector<double>& response, double sampleRat
 // The decay time from a least-squares fit of `curveDb` (one value per sample from time 0) over the
 // stretch from its first fall to `upperDb` to its first fall to `lowerDb`, extrapolated to 60 dB.
 DecayTime fitDecay(const std::vector<double>& curveDb, double sampleRate, double upperDb, double lowerDb);
+
+}  // namespace mistvale::tools

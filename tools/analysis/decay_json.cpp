@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace mistvale::tools {
+
 namespace {
 
 nlohmann::ordered_json secondsOf(const DecayTime& d)
@@ -50,3 +52,5 @@ nlohmann::ordered_json decayJson(const std::vector<ChannelDecay>& channels)
     }
     return all;
 }
+
+}  // namespace mistvale::tools

@@ -8,4 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+namespace mistvale::tools {
+
 nlohmann::ordered_json decayJson(const std::vector<ChannelDecay>& channels);
+
+}  // namespace mistvale::tools

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 // Gnuplot's single-quoted strings double a single quote.
@@ -277,3 +279,5 @@ bool plotDecay(const std::string& path, PlotFormat format, const std::string& ti
     }
     return true;
 }
+
+}  // namespace mistvale::tools

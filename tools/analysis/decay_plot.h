@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 constexpr int kPlotWidth = 1200;
 constexpr int kPlotHeight = 900;
 
@@ -27,3 +29,5 @@ bool plotFormatOf(const std::string& path, PlotFormat& format);
 bool plotDecay(const std::string& path, PlotFormat format, const std::string& title,
                const std::vector<std::vector<double>>& responses, const std::vector<ChannelDecay>& decays,
                double sampleRate, std::string& error);
+
+}  // namespace mistvale::tools

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::string seconds(const DecayTime& d)
@@ -100,3 +102,5 @@ std::string decayTable(const std::vector<ChannelDecay>& channels)
     }
     return out;
 }
+
+}  // namespace mistvale::tools

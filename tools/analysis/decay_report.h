@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct ChannelDecay {
     std::string name;  // "left", "right" or "mono"
     double sampleRate = 44100.0;
@@ -23,3 +25,5 @@ std::string decayTable(const std::vector<ChannelDecay>& channels);
 
 // The names of `count` channels (1 or 2): mono, or left and right.
 std::vector<std::string> channelNames(std::size_t count);
+
+}  // namespace mistvale::tools

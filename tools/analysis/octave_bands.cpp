@@ -4,6 +4,8 @@
 #include <fftw3.h>
 #include <memory>
 
+namespace mistvale::tools {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -70,3 +72,5 @@ std::vector<std::vector<double>> octaveBands(const std::vector<double>& response
     fftw_destroy_plan(inverse);
     return bands;
 }
+
+}  // namespace mistvale::tools

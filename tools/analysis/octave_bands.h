@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace mistvale::tools {
+
 inline constexpr double kOctaveCentres[] = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
 inline constexpr int kOctaveBandCount = static_cast<int>(sizeof kOctaveCentres / sizeof kOctaveCentres[0]);
 
@@ -15,3 +17,5 @@ double octaveBandGain(double centre, double frequency);
 // One filtered response per centre, in the order above; empty for a band that reaches beyond
 // the Nyquist frequency.
 std::vector<std::vector<double>> octaveBands(const std::vector<double>& response, double sampleRate);
+
+}  // namespace mistvale::tools

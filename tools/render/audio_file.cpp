@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 std::string libraryReason(SNDFILE* file)
 {
     std::string reason = sf_strerror(file);
@@ -295,3 +297,5 @@ bool AudioWriter::close(std::string& error)
     if (!written) error = failure;
     return written;
 }
+
+}  // namespace mistvale::tools

@@ -19,6 +19,8 @@
 
 struct sf_private_tag;
 
+namespace mistvale::tools {
+
 // The sample rates the tool renders at, for --rate and for the rate a file declares alike.
 constexpr int kMinimumRate = 1000;
 constexpr int kMaximumRate = 768000;
@@ -124,3 +126,5 @@ private:
 
 // libsndfile's reason without its "System error : " prefix and final period.
 std::string libraryReason(sf_private_tag* file);
+
+}  // namespace mistvale::tools

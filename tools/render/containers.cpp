@@ -5,6 +5,8 @@
 #include <sndfile.h>
 #include <sstream>
 
+namespace mistvale::tools {
+
 namespace {
 
 // Each container's limits, from the fields of the header libsndfile 1.2 writes:
@@ -299,3 +301,5 @@ std::string lengthRefusal(const OutputFormat& format, std::uint64_t frames)
     return "its " + std::to_string(frames) + " frames are more than the " + std::to_string(format.sizeLimit) +
            " bytes that the " + format.container->name + " container can describe (" + format.limitHint + ")";
 }
+
+}  // namespace mistvale::tools

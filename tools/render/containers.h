@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace mistvale::tools {
+
 enum class SampleFormat { automatic, pcm8, pcm16, pcm24, pcm32, float32, float64 };
 
 // "8", "16", "24", "32", "float" or "double"; false for anything else.
@@ -85,3 +87,5 @@ OutputFormat settleLength(const OutputFormat& format, std::uint64_t boundFrames,
 // Whether `frames` frames of samples already exceed the container's limit: "" if they fit, else the
 // reason in one line (for an input too long for its output before anything is rendered).
 std::string lengthRefusal(const OutputFormat& format, std::uint64_t frames);
+
+}  // namespace mistvale::tools

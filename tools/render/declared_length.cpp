@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 std::uint64_t little(const unsigned char* p, int bytes)
@@ -92,3 +94,5 @@ std::uint64_t declaredFrames(int fd)
         return aiffFrames(fd);
     return 0;
 }
+
+}  // namespace mistvale::tools

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace mistvale::tools {
+
 // The frames the header of the file open on `fd` declares (read with pread, so the descriptor's
 // position stays), or 0 if it is no such header, leaves the length open (as a stream's does) or
 // holds a placeholder.
@@ -15,3 +17,5 @@ std::uint64_t declaredFrames(int fd);
 // at most 64 KiB below 2^31 - 2^24 (0x7F000000), 2^31 - 4096 (0x7FFFF000) or 2^31, or above
 // 2^32 less 64 KiB (0xFFFFFFFF, and what a reader makes of an "unknown" size).
 bool placeholderSize(std::uint64_t bytes);
+
+}  // namespace mistvale::tools

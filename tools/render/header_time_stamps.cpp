@@ -4,6 +4,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 // MAT5's header opens with 116 bytes of free text, which libsndfile ends with the date.
@@ -51,3 +53,5 @@ bool clearTimeStamps(int fd, int fileFormat)
     default: return true;
     }
 }
+
+}  // namespace mistvale::tools

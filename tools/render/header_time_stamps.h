@@ -3,6 +3,10 @@
 // Fixed after writing, so that equal renders are equal bytes (caches keyed by hashes rely on it).
 #pragma once
 
+namespace mistvale::tools {
+
 // Clears them in the finished file open on `fd` (a regular file) of `fileFormat`; false if the
 // file could not be rewritten.
 bool clearTimeStamps(int fd, int fileFormat);
+
+}  // namespace mistvale::tools

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 // A descriptor that can be written at its start and read back by position: a regular file opened
@@ -155,3 +157,5 @@ bool OutputTarget::finish(std::string& error)
     if (from != scratch) close(from);
     return copied;
 }
+
+}  // namespace mistvale::tools

@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+namespace mistvale::tools {
+
+using namespace files;
+
 enum class OutputKind { file, stream };
 
 struct OutputPlace {
@@ -61,3 +65,5 @@ private:
 
 // The folder for scratch files of streams: TMPDIR, else /tmp.
 std::string temporaryFolder();
+
+}  // namespace mistvale::tools

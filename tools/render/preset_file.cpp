@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 constexpr std::size_t kNameBytes = 28;
@@ -160,3 +162,5 @@ std::vector<unsigned char> chunkPreset(std::int32_t uniqueId, std::int32_t plugi
     out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
+
+}  // namespace mistvale::tools

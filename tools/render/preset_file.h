@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace mistvale::tools {
+
 struct Preset {
     bool opaqueChunk = true;  // 'FPCh'; else 'FxCk'
     std::int32_t uniqueId = 0;
@@ -39,3 +41,5 @@ std::vector<unsigned char> chunkPreset(std::int32_t uniqueId, std::int32_t plugi
 
 // The four characters of an ID, for messages ('msal').
 std::string fourCharText(std::int32_t id);
+
+}  // namespace mistvale::tools

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace mistvale::tools {
+
 namespace {
 
 // The same seed for every file.
@@ -46,3 +48,5 @@ std::int32_t Quantizer::operator()(double x)
     rounded = std::fmin(std::fmax(rounded, lowest), highest);
     return static_cast<std::int32_t>(rounded);
 }
+
+}  // namespace mistvale::tools

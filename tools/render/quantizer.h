@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace mistvale::tools {
+
 class Quantizer {
 public:
     // `bits` is 8, 16, 24 or 32.
@@ -22,3 +24,5 @@ private:
     bool dither;
     std::uint64_t state;
 };
+
+}  // namespace mistvale::tools

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+namespace mistvale::tools {
+
 namespace {
 
 // 32-bit plug-in buffers on both sides of one processReplacing call; the 64-bit path needs none.
@@ -107,3 +109,5 @@ bool render(HostedEffect& effect, double rate, FrameSource& source, const FrameS
     result.tailCut = processed < keepUntil();
     return true;
 }
+
+}  // namespace mistvale::tools

@@ -9,6 +9,11 @@
 #include <functional>
 #include <string>
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
@@ -42,3 +47,5 @@ struct RenderResult {
 // sink fails (with `error` left empty: the sink knows why) or the source does.
 bool render(HostedEffect& effect, double sampleRate, FrameSource& source, const FrameSink& sink,
             const RenderSettings& settings, RenderResult& result, std::string& error);
+
+}  // namespace mistvale::tools

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace mistvale::tools {
+
 namespace {
 
 // The source at the processing rate.
@@ -133,3 +135,5 @@ bool renderAtRate(HostedEffect& effect, double sourceRate, double processRate, F
     }
     return true;
 }
+
+}  // namespace mistvale::tools

@@ -5,9 +5,16 @@
 
 #include "tools/render/render_loop.h"
 
+namespace mistvale::tools {
+
+using namespace formats::vst2;
+using namespace host;
+
 // As render(), for an effect set to `processRate`. The output holds the source's frames and the
 // tail's, at `sourceRate`: with a fixed tail exactly the source's frames and the tail's seconds,
 // else the frames rendered at `processRate` in the source's rate. `advanced` counts frames at
 // `processRate`.
 bool renderAtRate(HostedEffect& effect, double sourceRate, double processRate, FrameSource& source,
                   const FrameSink& sink, const RenderSettings& settings, RenderResult& result, std::string& error);
+
+}  // namespace mistvale::tools

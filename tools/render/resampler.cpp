@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <soxr.h>
 
+namespace mistvale::tools {
+
 void useScalarResampling()
 {
     setenv("SOXR_USE_SIMD", "0", 1);
@@ -65,3 +67,5 @@ bool Resampler::process(const double* left, const double* right, std::size_t cou
         if (flushing && made == 0) return true;
     }
 }
+
+}  // namespace mistvale::tools

@@ -12,6 +12,8 @@
 
 struct soxr;
 
+namespace mistvale::tools {
+
 // Makes every resampler of the process take libsoxr's scalar engine. Call it once, before any
 // thread starts (it sets the variables libsoxr reads from the environment).
 void useScalarResampling();
@@ -34,3 +36,5 @@ private:
     soxr* state = nullptr;
     double ratio = 1.0;
 };
+
+}  // namespace mistvale::tools

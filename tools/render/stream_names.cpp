@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 // N, for "PREFIX" followed by digits alone, else -1.
@@ -69,3 +71,5 @@ bool isTerminal(const std::string& path, int dashMeans)
     close(fd);
     return terminal;
 }
+
+}  // namespace mistvale::tools

@@ -6,9 +6,13 @@
 
 #include <string>
 
+namespace mistvale::tools {
+
 // The descriptor `path` names ("-": `dashMeans`), or -1 if it names none.
 int standardDescriptor(const std::string& path, int dashMeans);
 
 // Whether `path` ("-": `dashMeans`) is a terminal: a standard stream on one, or a terminal's
 // device (opened, without becoming the controlling terminal, only to ask).
 bool isTerminal(const std::string& path, int dashMeans);
+
+}  // namespace mistvale::tools

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mistvale::tools {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -99,3 +101,5 @@ bool testSignalKnown(const std::string& kind)
 {
     return kind == "impulse" || kind == "noise" || kind == "silence" || kind == "demo";
 }
+
+}  // namespace mistvale::tools

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace mistvale::tools {
+
 inline std::string cutText(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit) return text;
@@ -13,3 +15,5 @@ inline std::string cutText(const std::string& text, std::size_t limit)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
 }
+
+}  // namespace mistvale::tools

@@ -5,6 +5,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+namespace mistvale::tools {
+
 namespace {
 
 void putLittle(std::vector<unsigned char>& out, std::uint64_t value, int bytes)
@@ -162,3 +164,5 @@ bool WavWriter::finish()
     return patch(4, static_cast<std::uint32_t>(written - 8)) && patch(dataAt, static_cast<std::uint32_t>(dataBytes)) &&
            (!factAt || patch(factAt, static_cast<std::uint32_t>(frames)));
 }
+
+}  // namespace mistvale::tools

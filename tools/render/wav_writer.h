@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace mistvale::tools {
+
 class WavWriter {
 public:
     // On `fd`, at its start; seekable, for the sizes at the end. `channels` is 1 or 2;
@@ -49,3 +51,5 @@ private:
     bool limitReached = false;
     std::vector<unsigned char> buffer;
 };
+
+}  // namespace mistvale::tools

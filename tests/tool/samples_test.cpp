@@ -2,12 +2,14 @@
 // step, 8- and 16-bit ones after TPDF dither that starts again for every file (so the bytes are
 // those of a single run, in any batch), 24- and 32-bit ones plainly rounded unless asked; and a
 // .wav as the plain RIFF WAV every reader takes (Python's wave, sox without a warning).
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -287,3 +289,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -3,9 +3,11 @@
 // and count fields describe, where the tool stops with one line and keeps the old output rather
 // than write a size that wraps (lowered to 20000 bytes for the test; VOC's 3-byte block size at
 // its real limit); a .wav that cannot fit as RF64, and a plain one from a stream stopped.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <gtest/gtest.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -181,3 +183,5 @@ TEST(WavLimit, APlainWavOfAStreamStopsAtItsLimit)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -2,7 +2,7 @@
 // walked, manifests of files with settings of their own, shards, the report programs read, and
 // the analysis of a response the user has. Every output is compared with a single run of the
 // same file, byte for byte, or with our host's render.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include "dsp/parameters.h"
 
@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST_P(MonoOutput, IsTheMeanOfTheTwoOutputs)
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio out = readAudio(dir / c.output);
     EXPECT_EQ(out.channels, 1);
-    const Audio host = hostRender(in, out.frames(), with({{3, 0.3f}}));
+    const Audio host = hostRender(in, out.frames(), with({{ParameterId::wider, 0.3f}}));
     ASSERT_EQ(out.frames(), 4410u + 8820u);
     // Within half a step of the mean (exactly the mean in doubles): rounded to the nearest step.
     std::size_t differ = 0;
@@ -331,6 +333,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "input,output,gain\ndry.wav,wet/dry.wav,loud\n",
                      {"--manifest", "@list.csv"},
                      "list.csv line 2: gain wants a number, not 'loud'"},
+        BatchRefusal{"value_with_a_line_break",
+                     "input,output,gain\ndry.wav,wet/dry.wav,\"lo\nud\"\n",
+                     {"--manifest", "@list.csv"},
+                     "list.csv line 2: gain wants a number, not 'lo\\nud'"},
         BatchRefusal{"unterminated_quote",
                      "input,output\ndry.wav,wet/dry.wav\n\"other.wav,wet/other.wav\nthird.wav,x.wav\n",
                      {"--manifest", "@list.csv"},
@@ -580,3 +586,5 @@ TEST(Analyze, GivesTheTableThatTheRenderGaveOfTheSameResponse)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -2,7 +2,7 @@
 // any of its names are written into, as "-" is (through a scratch file for a container that
 // cannot be streamed), and stay what they were; a block device, a folder or a socket is refused;
 // audio is never sent to a terminal, nor read from one. Only a regular file is ever renamed over.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -306,3 +308,5 @@ TEST_F(Destinations, TerminalsAreRefused)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -2,7 +2,7 @@
 // rendered with a warning of what its header promised; a FIFO, a pipe and the standard input are
 // read as streams; the standard output gets any container, through a scratch file where
 // libsndfile cannot stream it. Each render equals the host's, sample for sample.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <fcntl.h>
 #include <functional>
@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -222,3 +224,5 @@ TEST(StreamOutput, StandardInputToStandardOutput)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -1,4 +1,4 @@
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include "tools/render/render_loop.h"
 
@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace mistvale::tests {
+
+using namespace tools;
 
 namespace {
 
@@ -261,10 +265,10 @@ Audio testInput(std::size_t frames, int rate, int channels, double quantum, doub
     return a;
 }
 
-Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath, int block)
+Settings with(std::initializer_list<ChosenValue> values, bool doublePath, int block)
 {
     Settings s;
-    for (auto [i, v] : values) s.values[static_cast<std::size_t>(i)] = v;
+    s.values = withValues(values);
     s.doublePath = doublePath;
     s.block = block;
     return s;
@@ -335,3 +339,5 @@ std::string readFor(int fd, std::chrono::milliseconds wait, const std::function<
     }
     return got;
 }
+
+}  // namespace mistvale::tests

@@ -11,6 +11,10 @@ EXPORT int notAnEntryPoint()
     return 0;
 }
 #else
+namespace mistvale::tests {
+
+using namespace formats::vst2;
+
 namespace {
 
 VstIntPtr VSTCALLBACK dispatcher(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float)
@@ -43,9 +47,10 @@ AEffect record()
 AEffect effect = record();
 
 }  // namespace
+}  // namespace mistvale::tests
 
-EXPORT AEffect* VSTPluginMain(audioMasterCallback)
+EXPORT mistvale::formats::vst2::AEffect* VSTPluginMain(mistvale::formats::vst2::audioMasterCallback)
 {
-    return BROKEN_KIND == 2 ? nullptr : &effect;
+    return BROKEN_KIND == 2 ? nullptr : &mistvale::tests::effect;
 }
 #endif

@@ -1,7 +1,7 @@
 // What the tool writes, and how: every container libsndfile writes, byte for byte the same on a
 // second run (their limits: container_limits_test.cpp); writing through symbolic links with the old mode;
 // the reason of a failed write; leftovers of killed runs; clipping, gain and normalization.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -266,7 +268,7 @@ protected:
     {
         in = testInput(22050, 44100, 2, 0.0, 0.9);
         writeFloatFile(dir / "loud.wav", in);
-        loud = hostRender(in, 22050 + 13230, with({{0, 0.0f}}));
+        loud = hostRender(in, 22050 + 13230, with({{ParameterId::replace, 0.0f}}));
     }
     ToolRun render(std::vector<std::string> extra, const std::string& output)
     {
@@ -411,3 +413,5 @@ TEST_F(Levels, NormalizeBringsThePeakToTheLevelAsked)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -1,7 +1,7 @@
 // mistvale-render driven as a user drives it, as a child process, and its outputs compared sample
 // for sample with what the same settings give through our host directly. The child is a fresh
 // process, so its one instance takes the C runtime's first draws, as after srand(1).
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 #include "tools/analysis/decay_analysis.h"
 #include "tools/analysis/decay_plot.h"
 #include "tools/render/render_loop.h"
@@ -33,6 +33,10 @@
 #if MISTVALE_HAVE_PNG
 #include <png.h>
 #endif
+
+namespace mistvale::tests {
+
+using namespace tools;
 
 namespace {
 
@@ -112,12 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RenderFile,
     testing::Values(
         FileCase{"stereo_defaults_automatic_tail", InputKind::stereoFloat, 44100, Settings{}, -1.0, nullptr},
-        FileCase{"double_path", InputKind::stereoFloat, 44100, with({{0, 0.3f}, {3, 0.5f}}, true, 77), 0.25, "double"},
-        FileCase{"mono_feeds_both_inputs", InputKind::monoFloat, 48000, with({{4, 0.5f}, {3, 0.25f}}), 1.0, nullptr},
-        FileCase{"pcm_24_bit", InputKind::pcm24, 44100, with({{1, 0.6f}}), 0.5, nullptr},
-        FileCase{"extensible_float", InputKind::extensibleFloat, 96000, with({{2, 0.4f}}, true), 0.0, "double"},
-        FileCase{"flac_16_bit", InputKind::flac16, 44100, with({{0, 0.4f}}), 0.2, nullptr},
-        FileCase{"aiff_output", InputKind::aiffOutput, 44100, with({{0, 0.2f}}, false, 1000), 0.1, nullptr}),
+        FileCase{"double_path", InputKind::stereoFloat, 44100,
+                 with({{ParameterId::replace, 0.3f}, {ParameterId::wider, 0.5f}}, true, 77), 0.25, "double"},
+        FileCase{"mono_feeds_both_inputs", InputKind::monoFloat, 48000,
+                 with({{ParameterId::dryWet, 0.5f}, {ParameterId::wider, 0.25f}}), 1.0, nullptr},
+        FileCase{"pcm_24_bit", InputKind::pcm24, 44100, with({{ParameterId::derez, 0.6f}}), 0.5, nullptr},
+        FileCase{"extensible_float", InputKind::extensibleFloat, 96000, with({{ParameterId::filter, 0.4f}}, true), 0.0,
+                 "double"},
+        FileCase{"flac_16_bit", InputKind::flac16, 44100, with({{ParameterId::replace, 0.4f}}), 0.2, nullptr},
+        FileCase{"aiff_output", InputKind::aiffOutput, 44100, with({{ParameterId::replace, 0.2f}}, false, 1000), 0.1,
+                 nullptr}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 TEST(RenderSignal, ImpulseResponseEqualsTheHostsAndItsTableItsAnalysis)
@@ -131,7 +139,7 @@ TEST(RenderSignal, ImpulseResponseEqualsTheHostsAndItsTableItsAnalysis)
     impulse.rate = 48000;
     impulse.left = impulse.right = {1.0};
     expectAutomaticTail(out, 1);
-    const Audio host = hostRender(impulse, out.frames(), with({{0, 0.3f}}, true));
+    const Audio host = hostRender(impulse, out.frames(), with({{ParameterId::replace, 0.3f}}, true));
     expectSameSamples(out, host);
 
     // The table shows the decay times of the host's own response.
@@ -201,7 +209,10 @@ std::string parameterPreset(const ParameterValues& values, std::uint32_t id = 0x
 TEST(Presets, SavedPresetIsTheHostsChunkAndReproducesTheSettings)
 {
     TempDir dir;
-    const Settings s = with({{0, 0.3f}, {1, 0.8125f}, {3, 0.7f}, {4, 0.6f}});
+    const Settings s = with({{ParameterId::replace, 0.3f},
+                             {ParameterId::derez, 0.8125f},
+                             {ParameterId::wider, 0.7f},
+                             {ParameterId::dryWet, 0.6f}});
     auto args = settingArgs(s);
     args.insert(args.end(), {"--save-preset", dir / "p.fxp"});
     ToolRun run = runTool(args);
@@ -233,14 +244,14 @@ TEST(Presets, SavedPresetIsTheHostsChunkAndReproducesTheSettings)
     run = runTool({"--preset", dir / "p.fxp", "--wider", "0.1", "--tail", "0.2", dir / "dry.wav", dir / "b.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     Settings overridden = s;
-    overridden.values[3] = 0.1f;
+    overridden.values[ParameterId::wider] = 0.1f;
     expectSameSamples(readAudio(dir / "b.wav"), hostRender(in, 4410 + 8820, overridden));
 }
 
 TEST(Presets, HandMadeParameterPresetLoads)
 {
     TempDir dir;
-    const Settings s = with({{0, 0.25f}, {2, 0.5f}, {3, 1.0f}});
+    const Settings s = with({{ParameterId::replace, 0.25f}, {ParameterId::filter, 0.5f}, {ParameterId::wider, 1.0f}});
     writeText(dir / "p.fxp", parameterPreset(s.values));
     Audio in = testInput(4410, 44100, 2);
     writeFloatFile(dir / "dry.wav", in);
@@ -273,7 +284,11 @@ TEST_P(RefusedPreset, GivesItsMessageAndWritesNothing)
     EXPECT_EQ(dir.names(), std::set<std::string>{"p.fxp"});
 }
 
-const ParameterValues kSomeValues = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+const ParameterValues kSomeValues = withValues({{ParameterId::replace, 0.5f},
+                                                {ParameterId::derez, 0.5f},
+                                                {ParameterId::filter, 0.5f},
+                                                {ParameterId::wider, 0.5f},
+                                                {ParameterId::dryWet, 0.5f}});
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, RefusedPreset,
@@ -303,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadPreset{"not_a_preset", [] { return std::string("RIFF....WAVE"); }, "not a VST preset"},
         BadPreset{"value_out_of_range",
                   [] {
-                      const ParameterValues values = {0.5f, 2.0f, 0.5f, 0.5f, 0.5f};
+                      const ParameterValues values = withValues({{ParameterId::derez, 2.0f}});
                       return parameterPreset(values);
                   },
                   "parameter 1 is 2.000000, outside 0 to 1"}),
@@ -578,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Info, ShowsThePresetAndTheSettingsGiven)
 {
     TempDir dir;
-    const Settings s = with({{0, 0.25f}, {2, 0.5f}, {3, 1.0f}});
+    const Settings s = with({{ParameterId::replace, 0.25f}, {ParameterId::filter, 0.5f}, {ParameterId::wider, 1.0f}});
     writeText(dir / "p.fxp", parameterPreset(s.values));
     const ToolRun run = runTool({"--info", "--preset", dir / "p.fxp", "--wider", "0.125"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -645,7 +660,7 @@ TEST(Presets, AFileNameIsLookedUpInThePresetsFolders)
     fs::create_directories(folder);
     fs::create_directories(dir / "elsewhere");
     const std::vector<std::string> environment = {"HOME=" + home};
-    const Settings s = with({{0, 0.7f}, {3, 0.25f}});
+    const Settings s = with({{ParameterId::replace, 0.7f}, {ParameterId::wider, 0.25f}});
     ToolRun run = runTool({"--replace", "0.7", "--wider", "0.25", "--save-preset", folder + "/Mine.fxp"}, environment);
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio in = testInput(4410, 44100, 2);
@@ -940,3 +955,5 @@ TEST(Plot, IsAPngOfTheExpectedSizeWithBothChannelsDrawn)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -3,7 +3,7 @@
 // to the same sound; the LV2 bundle's presets seen by lv2info and, applied through lilv's state
 // functions, setting the preset's values on the plug-in's ports.
 #include "product/factory_presets.h"
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 #endif
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -186,3 +188,5 @@ TEST(Lv2Presets, ApplyingOneThroughLilvSetsItsValues)
 #endif
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace mistvale::tests {
+
+using namespace tools;
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -162,3 +166,5 @@ TEST(OctaveBands, BandsBeyondNyquistAreLeftOut)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

@@ -1,7 +1,7 @@
 // Batches: several inputs into one folder, side by side, each through its own instance. The
 // bytes are those of single runs, whatever the number of jobs; a failing file is named and the
 // others go on.
-#include "tests/render_tool/tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+namespace mistvale::tests {
 
 namespace {
 
@@ -68,7 +70,11 @@ TEST(Batch, GivesTheBytesOfSingleRunsWhateverTheJobs)
     const Audio out = readAudio(dir / "jobs4/clip2.wav");
     Audio stereo = clip;
     stereo.right = clip.left;
-    expectSameSamples(out, hostRender(stereo, out.frames(), with({{0, 0.2f}, {2, 0.5f}, {3, 0.25f}, {4, 0.35f}})));
+    expectSameSamples(out, hostRender(stereo, out.frames(),
+                                      with({{ParameterId::replace, 0.2f},
+                                            {ParameterId::filter, 0.5f},
+                                            {ParameterId::wider, 0.25f},
+                                            {ParameterId::dryWet, 0.35f}})));
 }
 
 TEST(Batch, AFailingFileIsNamedAndTheOthersAreRendered)
@@ -120,3 +126,5 @@ TEST(Batch, TheBarShowsFilesSpeedAndTimeLeft)
 }
 
 }  // namespace
+
+}  // namespace mistvale::tests

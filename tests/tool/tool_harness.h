@@ -4,6 +4,7 @@
 // host directly, to compare with the tool's sample for sample.
 #pragma once
 
+#include "dsp/chosen_values.h"
 #include "dsp/parameters.h"
 #include "tests/support/audio_file.h"
 #include "tests/support/plugin_under_test.h"
@@ -22,6 +23,12 @@
 #include <sys/types.h>
 #include <utility>
 #include <vector>
+
+namespace mistvale::tests {
+
+using namespace dsp;
+using namespace formats::vst2;
+using namespace host;
 
 namespace fs = std::filesystem;
 
@@ -101,7 +108,8 @@ struct Settings {
     int block = 512;
 };
 
-Settings with(std::initializer_list<std::pair<int, float>> values, bool doublePath = false, int block = 512);
+// The defaults with the values chosen by id (withValues).
+Settings with(std::initializer_list<ChosenValue> values, bool doublePath = false, int block = 512);
 
 // The input's frames, then silence up to `frames`, through a new instance seeded as the tool's.
 Audio hostRender(const Audio& in, std::size_t frames, const Settings& s);
@@ -113,3 +121,5 @@ std::vector<std::string> settingArgs(const Settings& s);
 
 // The automatic tail: the output ends half a second after its last frame at or above -96 dBFS.
 void expectAutomaticTail(const Audio& out, std::size_t inputFrames);
+
+}  // namespace mistvale::tests

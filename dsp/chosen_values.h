@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+namespace mistvale {
+
 struct ChosenValue {
     ParameterId id;
     float value;
@@ -22,3 +24,5 @@ constexpr ParameterValues withValues(std::initializer_list<ChosenValue> chosen)
 static_assert(withValues({{ParameterId::wider, 0.25f}})[ParameterId::wider] == 0.25f &&
                   withValues({{ParameterId::wider, 0.25f}})[ParameterId::replace] == kDefaultParameterValues[0],
               "a chosen value lands under its id, and only there");
+
+}  // namespace mistvale
