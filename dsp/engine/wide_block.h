@@ -1,8 +1,8 @@
 // A block's chunks on a wider path, every pass of a chunk inlined into one loop: the gathering
 // (gathering.h), the network steps (paired_steps.h), the rendering and, on the float path, the
 // output stage. Nothing is called from chunk to chunk, so the passes' state and constants stay
-// where they are instead of being saved around calls, and a small block pays one call into the
-// unit.
+// where they are instead of being saved around calls, and a processing call is one call into the
+// unit, which derives its block controls and tests its buffers itself (runBlockOf).
 //
 // The body of the AVX and the AVX-512 units (avx_engine.cpp, avx512_engine.cpp), each of which
 // includes it inside its own namespace after paired_steps.h and paired_render.h, with
@@ -56,16 +56,27 @@ MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, c
     gathering.storeInto(s);
 }
 
-}  // namespace
-
-MISTVALE_BLOCK void runChunks(EngineState& s, const BlockControls& c, const float* inL, const float* inR, float* outL,
-                              float* outR, std::int32_t frames, std::int32_t chunkFrames)
+// The processing call: its controls, its buffers' test and its chunks, inlined into one function.
+template <typename Sample>
+MISTVALE_BLOCK_INLINE void runBlockOf(EngineState& s, const ParameterValues& values, float sampleRate,
+                                      const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
-    runChunksOf(s, c, inL, inR, outL, outR, frames, chunkFrames);
+    if (frames <= 0) return;
+    const std::int32_t chunkFrames = chunkFramesFor(s, inputs, outputs, frames);
+    runChunksOf(s, deriveBlockControls(values, sampleRate), inputs[0], inputs[1], outputs[0], outputs[1], frames,
+                chunkFrames);
 }
 
-MISTVALE_BLOCK void runChunks(EngineState& s, const BlockControls& c, const double* inL, const double* inR,
-                              double* outL, double* outR, std::int32_t frames, std::int32_t chunkFrames)
+}  // namespace
+
+MISTVALE_BLOCK void runBlock(EngineState& s, const ParameterValues& values, float sampleRate,
+                             const float* const* inputs, float* const* outputs, std::int32_t frames)
 {
-    runChunksOf(s, c, inL, inR, outL, outR, frames, chunkFrames);
+    runBlockOf(s, values, sampleRate, inputs, outputs, frames);
+}
+
+MISTVALE_BLOCK void runBlock(EngineState& s, const ParameterValues& values, float sampleRate,
+                             const double* const* inputs, double* const* outputs, std::int32_t frames)
+{
+    runBlockOf(s, values, sampleRate, inputs, outputs, frames);
 }
