@@ -172,9 +172,9 @@ __attribute__((noinline)) void runBlock(EngineState& s, const ParameterValues& v
                                         const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
     if (frames <= 0) return;
+    const BlockControls controls = deriveBlockControls(values, sampleRate);
     const std::int32_t chunkFrames = chunkFramesFor(s, inputs, outputs, frames);
-    runChunks(s, deriveBlockControls(values, sampleRate), inputs[0], inputs[1], outputs[0], outputs[1], frames,
-              chunkFrames);
+    runChunks(s, controls, inputs[0], inputs[1], outputs[0], outputs[1], frames, chunkFrames);
 }
 
 }  // namespace

@@ -58,15 +58,16 @@ MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, c
     }
 }
 
-// The processing call: its controls, its buffers' test and its chunks, inlined into one function.
+// The processing call: its controls (first, so that their divisions overlap the buffers' test),
+// its buffers' test and its chunks, inlined into one function.
 template <typename Sample>
 MISTVALE_BLOCK_INLINE void runBlockOf(EngineState& s, const ParameterValues& values, float sampleRate,
                                       const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
     if (frames <= 0) return;
+    const BlockControls controls = deriveBlockControls(values, sampleRate);
     const std::int32_t chunkFrames = chunkFramesFor(s, inputs, outputs, frames);
-    runChunksOf(s, deriveBlockControls(values, sampleRate), inputs[0], inputs[1], outputs[0], outputs[1], frames,
-                chunkFrames);
+    runChunksOf(s, controls, inputs[0], inputs[1], outputs[0], outputs[1], frames, chunkFrames);
 }
 
 }  // namespace
