@@ -29,16 +29,8 @@ std::vector<float> parameters(FuzzedInstance& instance)
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
     const VstInt32 index = data.ConsumeBool() ? 0 : data.ConsumeIntegral<VstInt32>();
@@ -74,4 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider signal(noise.data(), noise.size());
     if (chunk.size() >= kStateChunkSize) processFuzzedBlock(instance, signal, 512);
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

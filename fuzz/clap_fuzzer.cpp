@@ -361,15 +361,8 @@ private:
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::clap;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::host;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     clap_entry.init("mistvale.clap");
     {
@@ -378,4 +371,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     clap_entry.deinit();
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -102,15 +102,8 @@ void dispatchOnce(FuzzedInstance& instance, FuzzedDataProvider& data)
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     FuzzedInstance instance;
     while (data.remaining_bytes() > 0) {
@@ -122,4 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -318,24 +318,14 @@ void TwinInstances::run(FuzzedDataProvider& data)
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+int initialize()
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::lv2;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
     FUZZ_CHECK(__sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::lv2;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     const unsigned seed = data.ConsumeIntegral<unsigned>();
     double rate = fuzzedRate(data);
@@ -366,4 +356,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return mistvale::fuzz::initialize();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

@@ -68,21 +68,24 @@ const std::string& manifestPath()
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale::fuzz;
-    using mistvale::tools::Failure;
     const std::string& path = manifestPath();
     FILE* file = std::fopen(path.c_str(), "wb");
     FUZZ_CHECK(file);
     FUZZ_CHECK(std::fwrite(bytes, 1, size, file) == size);
     FUZZ_CHECK(std::fclose(file) == 0);
     try {
-        checkManifest(mistvale::tools::readManifest(path));
+        checkManifest(readManifest(path));
     } catch (const Failure& failure) {
         checkOneLine(failure);
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

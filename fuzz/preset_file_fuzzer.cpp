@@ -85,14 +85,8 @@ void checkPreset(const std::vector<unsigned char>& file, const Preset& preset)
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
-    using namespace mistvale::tools;
     // The file in a block of exactly its size, so that any read beyond it is caught.
     const std::vector<unsigned char> file(bytes, bytes + size);
     Preset preset;
@@ -102,4 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     else
         checkRefusal(error);
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

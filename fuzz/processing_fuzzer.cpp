@@ -12,15 +12,8 @@ using namespace dsp;
 using namespace formats::vst2;
 using namespace tests;
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::dsp;
-    using namespace mistvale::formats::vst2;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     constexpr EnginePath kPaths[] = {EnginePath::sse2, EnginePath::avx, EnginePath::avx512};
     FuzzedInstance instance(kPaths[data.ConsumeIntegralInRange(0, 2)]);
@@ -45,4 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }

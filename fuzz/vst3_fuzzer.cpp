@@ -335,15 +335,8 @@ void process(Instance& instance, FuzzedDataProvider& data)
 
 }  // namespace
 
-}  // namespace mistvale::fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+int testOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    using namespace mistvale;
-    using namespace mistvale::formats::vst3;
-    using namespace mistvale::fuzz;
-    using namespace mistvale::host;
-    using namespace mistvale::tests;
     FuzzedDataProvider data(bytes, size);
     askTheFactory(data);
     Instance instance(data);
@@ -379,4 +372,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return 0;
+}
+
+}  // namespace mistvale::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    return mistvale::fuzz::testOneInput(bytes, size);
 }
