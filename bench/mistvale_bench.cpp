@@ -165,7 +165,6 @@ double networkStepsPerBlock(float derez)
 {
     ParameterValues parameters = kDefaultParameterValues;
     parameters[ParameterId::derez] = derez;
-    const BlockControls controls = deriveBlockControls(parameters, kBenchRate);
     auto state = std::make_unique<EngineState>();
     state->initialise();
     constexpr int kBlocks = 40;
@@ -174,7 +173,7 @@ double networkStepsPerBlock(float derez)
     double* outputs[] = {&outL, &outR};
     long steps = 0;
     for (int i = 0; i < kBlocks * kBenchBlock; ++i) {
-        runSampleLoop<double>(*state, controls, inputs, outputs, 1);
+        runSampleLoop<double>(*state, parameters, kBenchRate, inputs, outputs, 1);
         if (state->derezPhase == 0.0) ++steps;
     }
     return static_cast<double>(steps) / kBlocks;

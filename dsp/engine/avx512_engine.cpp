@@ -7,6 +7,7 @@
 // here is compiled for AVX-512 (avx512_target.h).
 #include "dsp/engine/avx_engine.h"
 
+#include "dsp/engine/buffer_overlap.h"
 #include "dsp/engine/chunk.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/dither.h"

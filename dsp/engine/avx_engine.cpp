@@ -4,6 +4,7 @@
 // function here is compiled for AVX (avx_target.h).
 #include "dsp/engine/avx_engine.h"
 
+#include "dsp/engine/buffer_overlap.h"
 #include "dsp/engine/chunk.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/dither.h"

@@ -1,4 +1,4 @@
-// A block on the AVX path, and on the AVX-512 path: the chunks of the sample loop, every pass of a
+// A block on the AVX path, and on the AVX-512 path: a processing call whole, every pass of a
 // chunk in the unit of the path's processor (avx_engine.cpp, avx512_engine.cpp). On the AVX path
 // two network steps per four-lane vector, and two frames per vector for the rendering and the
 // float output stage; on the AVX-512 path the same steps compiled for its 32 registers, and four
@@ -6,8 +6,8 @@
 // simd::processorRunsAvx() (simd::processorRunsAvx512()) holds, on a network in the guarded layout.
 #pragma once
 
-#include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
+#include "dsp/parameters.h"
 
 #include <cstdint>
 
@@ -15,21 +15,21 @@ namespace mistvale::dsp {
 
 namespace avx {
 
-// Exactly the frame-by-frame sample loop over the block's `frames` frames (1 or more), in chunks
-// of `chunkFrames`.
-void runChunks(EngineState& state, const BlockControls& controls, const float* inL, const float* inR, float* outL,
-               float* outR, std::int32_t frames, std::int32_t chunkFrames);
-void runChunks(EngineState& state, const BlockControls& controls, const double* inL, const double* inR, double* outL,
-               double* outR, std::int32_t frames, std::int32_t chunkFrames);
+// One processing call: the block controls from the values and the rate, then exactly the
+// frame-by-frame sample loop over the block's `frames` frames (none for 0 or fewer).
+void runBlock(EngineState& state, const ParameterValues& values, float sampleRate, const float* const* inputs,
+              float* const* outputs, std::int32_t frames);
+void runBlock(EngineState& state, const ParameterValues& values, float sampleRate, const double* const* inputs,
+              double* const* outputs, std::int32_t frames);
 
 }  // namespace avx
 
 namespace avx512 {
 
-void runChunks(EngineState& state, const BlockControls& controls, const float* inL, const float* inR, float* outL,
-               float* outR, std::int32_t frames, std::int32_t chunkFrames);
-void runChunks(EngineState& state, const BlockControls& controls, const double* inL, const double* inR, double* outL,
-               double* outR, std::int32_t frames, std::int32_t chunkFrames);
+void runBlock(EngineState& state, const ParameterValues& values, float sampleRate, const float* const* inputs,
+              float* const* outputs, std::int32_t frames);
+void runBlock(EngineState& state, const ParameterValues& values, float sampleRate, const double* const* inputs,
+              double* const* outputs, std::int32_t frames);
 
 }  // namespace avx512
 

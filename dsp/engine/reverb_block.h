@@ -3,7 +3,6 @@
 // ReverbEngine (reverb_engine.h), so every format turns the same values into the same audio.
 #pragma once
 
-#include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
 #include "dsp/engine/sample_loop.h"
 
@@ -15,7 +14,7 @@ template <typename Sample>
 inline void runReverbBlock(EngineState& state, const ParameterValues& values, float sampleRate,
                            const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
 {
-    runSampleLoop<Sample>(state, deriveBlockControls(values, sampleRate), inputs, outputs, frames);
+    runSampleLoop<Sample>(state, values, sampleRate, inputs, outputs, frames);
 }
 
 }  // namespace mistvale::dsp

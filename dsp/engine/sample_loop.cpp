@@ -1,6 +1,7 @@
 #include "dsp/engine/sample_loop.h"
 
 #include "dsp/engine/avx_engine.h"
+#include "dsp/engine/buffer_overlap.h"
 #include "dsp/engine/chunk.h"
 #include "dsp/engine/chunk_bounds.h"
 #include "dsp/engine/gathering.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 
 namespace mistvale::dsp {
@@ -30,10 +30,8 @@ using simd::splat;
 // steps or two frames to a vector, on AVX-512 compiled for its 32 registers and four frames to a
 // vector for the rendering and the output stage.
 //
-// A chunk reads all its inputs before it writes any output, so buffers given in place or
-// crossed (an output over the other input) are safe; buffers that overlap in any other way
-// (the float path stores two frames of a channel at once, so the outputs count too) are run a
-// frame per chunk, which is the frame-by-frame order itself.
+// Each path's unit takes a processing call whole: its block controls, the buffers' test
+// (buffer_overlap.h) and its chunks, with no call between them.
 
 namespace {
 
@@ -55,23 +53,6 @@ inline void writeFrame(double* left, double* right, std::int32_t i, Pair frame)
 {
     _mm_storel_pd(left + i, frame);
     _mm_storeh_pd(right + i, frame);
-}
-
-// True when an output shares memory with an input, or the outputs with each other, other than
-// as the same buffer.
-template <typename Sample>
-bool overlapsOtherwise(const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
-{
-    const std::less<const Sample*> before;
-    const auto overlap = [&](const Sample* a, const Sample* b) {
-        return a != b && before(a, b + frames) && before(b, a + frames);
-    };
-    for (int o = 0; o < 2; ++o) {
-        for (int i = 0; i < 2; ++i) {
-            if (overlap(outputs[o], inputs[i])) return true;
-        }
-    }
-    return overlap(outputs[0], outputs[1]);
 }
 
 // Pass 2 on the SSE2 path: the chunk's network steps back to back, each shaping its tail into the
@@ -184,30 +165,34 @@ void runChunks(EngineState& s, const BlockControls& c, const Sample* inL, const 
     gathering.storeInto(s);
 }
 
+// The block on the SSE2 path. A function of its own, so that runSampleLoop stays a mere jump to
+// the path's block, with nothing saved around it.
+template <typename Sample>
+__attribute__((noinline)) void runBlock(EngineState& s, const ParameterValues& values, float sampleRate,
+                                        const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
+{
+    if (frames <= 0) return;
+    const BlockControls controls = deriveBlockControls(values, sampleRate);
+    const std::int32_t chunkFrames = chunkFramesFor(s, inputs, outputs, frames);
+    runChunks(s, controls, inputs[0], inputs[1], outputs[0], outputs[1], frames, chunkFrames);
+}
+
 }  // namespace
 
 template <typename Sample>
-void runSampleLoop(EngineState& s, const BlockControls& c, const Sample* const* inputs, Sample* const* outputs,
-                   std::int32_t sampleFrames)
+void runSampleLoop(EngineState& s, const ParameterValues& values, float sampleRate, const Sample* const* inputs,
+                   Sample* const* outputs, std::int32_t frames)
 {
-    if (sampleFrames <= 0) return;
-    // Held locally: the vector stores may alias anything, the buffer pointers included.
-    const Sample* const inL = inputs[0];
-    const Sample* const inR = inputs[1];
-    Sample* const outL = outputs[0];
-    Sample* const outR = outputs[1];
-    const std::int32_t chunkFrames = overlapsOtherwise(inputs, outputs, sampleFrames) ? 1 : kChunkFrames;
-    s.network.settle();
     switch (s.path()) {
-    case EnginePath::avx512: avx512::runChunks(s, c, inL, inR, outL, outR, sampleFrames, chunkFrames); break;
-    case EnginePath::avx: avx::runChunks(s, c, inL, inR, outL, outR, sampleFrames, chunkFrames); break;
-    case EnginePath::sse2: runChunks(s, c, inL, inR, outL, outR, sampleFrames, chunkFrames); break;
+    case EnginePath::avx512: return avx512::runBlock(s, values, sampleRate, inputs, outputs, frames);
+    case EnginePath::avx: return avx::runBlock(s, values, sampleRate, inputs, outputs, frames);
+    case EnginePath::sse2: return runBlock(s, values, sampleRate, inputs, outputs, frames);
     }
 }
 
-template void runSampleLoop<float>(EngineState&, const BlockControls&, const float* const*, float* const*,
+template void runSampleLoop<float>(EngineState&, const ParameterValues&, float, const float* const*, float* const*,
                                    std::int32_t);
-template void runSampleLoop<double>(EngineState&, const BlockControls&, const double* const*, double* const*,
+template void runSampleLoop<double>(EngineState&, const ParameterValues&, float, const double* const*, double* const*,
                                     std::int32_t);
 
 }  // namespace mistvale::dsp

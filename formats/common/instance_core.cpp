@@ -19,14 +19,6 @@ float InstanceCore::parameter(int index) const
     return index >= 0 && index < kParameterCount ? parameters[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
-ParameterValues InstanceCore::values() const
-{
-    ParameterValues values{};
-    for (int i = 0; i < kParameterCount; ++i)
-        values[static_cast<std::size_t>(i)] = parameters[i].load(std::memory_order_relaxed);
-    return values;
-}
-
 void InstanceCore::setValues(const ParameterValues& values)
 {
     for (int i = 0; i < kParameterCount; ++i) setParameter(i, values[static_cast<std::size_t>(i)]);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace mistvale::formats {
 
@@ -30,7 +31,8 @@ public:
     // table writes nothing and reads 0.
     void setParameter(int index, float value);
     float parameter(int index) const;
-    ParameterValues values() const;
+    // Inline, one load a value: a processing call reads them with no call and no loop.
+    ParameterValues values() const { return valuesAt(std::make_index_sequence<kParameterCount>()); }
     void setValues(const ParameterValues& values);
 
     // The rate, a float as the VST 2.4 effSetSampleRate takes it, kept as given.
@@ -69,6 +71,12 @@ private:
     // The host's thread writes these while the audio thread reads them once per block.
     using Value = std::atomic<float>;
     static_assert(Value::is_always_lock_free, "parameters and the rate must never take a lock");
+
+    template <std::size_t... index>
+    ParameterValues valuesAt(std::index_sequence<index...>) const
+    {
+        return {{parameters[index].load(std::memory_order_relaxed)...}};
+    }
 
     Value parameters[kParameterCount];
     Value sampleRate{44100.0f};

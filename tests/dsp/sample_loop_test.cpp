@@ -207,7 +207,7 @@ TEST(SampleLoop, EmptyAndNegativeBlocksTouchNothing)
     float* outputs[] = {&sentinel, &sentinel};
     const float* inputs[] = {&sentinel, &sentinel};
     for (std::int32_t frames : {0, -1, -100000})
-        runSampleLoop<float>(*engine, deriveBlockControls(kDefaultParameterValues, 44100), inputs, outputs, frames);
+        runSampleLoop<float>(*engine, kDefaultParameterValues, 44100, inputs, outputs, frames);
     EXPECT_EQ(sentinel, 42.0f);
     EXPECT_EQ(0, std::memcmp(copy.get(), engine.get(), sizeof(EngineState)));
 }
