@@ -16,7 +16,13 @@ for file in "$@"; do
     # prefixes, which in 32-bit code is BOUND unless the next byte's two top bits are set.
     counts=$("$objdump" -d -C --insn-width=15 "$file" | awk '
         /file format .*(x86-64|x86_64)/ { bits64 = 1 }
-        /^[0-9a-f]+ <.*>:$/ { name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name); next }
+        # MinGW keeps the constructor and destructor lists (tables of pointers, not code) in .text.
+        /^[0-9a-f]+ <.*>:$/ {
+            name = substr($0, index($0, "<") + 1); sub(/>:$/, "", name)
+            pointers = name ~ /^(_?__[CD]TOR_LIST__|\.[cd]tors)/
+            next
+        }
+        pointers { next }
         /^ *[0-9a-f]+:\t/ {
             n = split($0, field, "\t")
             if (n < 3) next
