@@ -250,13 +250,9 @@ bool plotDecay(const std::string& path, PlotFormat format, const std::string& ti
         if (messages) std::fclose(messages);
         return false;
     }
-    // SIGPIPE is ignored by the tool: a gnuplot that dies early gives a failed write here.
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t n = write(input[1], text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
+    // SIGPIPE is ignored by the tool: a gnuplot that dies early gives a failed write here, and
+    // its status says why.
+    writeAll(input[1], text.data(), text.size());
     close(input[1]);
     const int status = waitChild(child);
     std::string firstLine;
