@@ -1,9 +1,9 @@
 #include "tools/analysis/decay_plot.h"
 
+#include "tools/render/containers.h"
 #include "tools/render/safe_output.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -208,11 +208,7 @@ std::string script(const std::string& path, PlotFormat format, const std::string
 
 bool plotFormatOf(const std::string& path, PlotFormat& format)
 {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = extensionOf(path);
     if (ext == "png")
         format = PlotFormat::png;
     else if (ext == "svg")
