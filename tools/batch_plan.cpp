@@ -139,10 +139,7 @@ Shard parseShard(const std::string& text)
 bool namesAudioFile(const std::string& name)
 {
     static const std::set<std::string> extensions = audioExtensions();
-    const auto dot = name.find_last_of('.');
-    const auto slash = name.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    return extensions.count(lower(name.substr(dot + 1))) > 0;
+    return extensions.count(extensionOf(name)) > 0;
 }
 
 Batch filesBatch(const std::vector<std::string>& inputs, const std::string& folder, const std::string& suffix,

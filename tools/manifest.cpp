@@ -124,9 +124,10 @@ Manifest readManifest(const std::string& path)
         const std::string& c = m.columns[i];
         if (std::find(known.begin(), known.end(), c) == known.end()) {
             const std::string near = closestMatch(c, known);
+            std::string all;
+            for (const std::string& k : known) all += (all.empty() ? "" : ", ") + k;
             usageError(name + " line " + std::to_string(r.starts.front()) + ": no column is called '" + c + "'" +
-                       (near.empty() ? "" : "; did you mean " + near + "?") + " (the columns: input, output, " +
-                       "preset, gain, replace, derez, filter, wider, dry_wet)");
+                       (near.empty() ? "" : "; did you mean " + near + "?") + " (the columns: " + all + ")");
         }
         if (std::find(m.columns.begin(), m.columns.begin() + static_cast<std::ptrdiff_t>(i), c) !=
             m.columns.begin() + static_cast<std::ptrdiff_t>(i))

@@ -114,7 +114,6 @@ void choosePreset(const std::string& value, HostedEffect& probe, RenderPlan& pla
     }
     if (!file.empty()) loadPresetFile(file, probe, plan);
     if (!plan.programName.empty()) probe.setProgramName(plan.programName);
-    applySettings(probe, plan);
 }
 
 std::string savedPresetName(const std::string& path, const std::optional<std::string>& given)

@@ -27,8 +27,8 @@ std::vector<std::string> presetFolders();
 // The preset `value` names into `plan` (a factory preset's name in any case; a value with a slash
 // or ending in .fxp is a file; a bare file name not found as given, or a name that is no factory
 // preset's, is looked up as a file in the presets folders), checked against the plug-in's own
-// `probe`, which gets it too, with its name. Throws Failure with one line. The file used, if any,
-// into `file`.
+// `probe`, which gets its name (applySettings gives it the rest). Throws Failure with one line.
+// The file used, if any, into `file`.
 void choosePreset(const std::string& value, HostedEffect& probe, RenderPlan& plan, std::string& file);
 
 // The name a preset saved into `path` gets: `given` if any, else the file's name without its

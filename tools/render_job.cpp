@@ -332,9 +332,7 @@ RenderOutcome renderTask(const PluginLibrary* library, const RenderPlan& runPlan
     }
     std::vector<std::vector<double>> responses = {std::move(keptL)};
     if (format.channels == 2) responses.push_back(std::move(keptR));
-    const std::vector<std::string> names = channelNames(responses.size());
-    for (std::size_t c = 0; c < responses.size(); ++c)
-        outcome.decay.push_back(measureChannel(names[c], responses[c], rate));
+    outcome.decay = measureChannels(responses, rate);
     const std::string title = settingsTitle(*effect, clock, plan.render.doublePath) + resampledNote(rate, clock);
     if (plot && !plotDecay(plot->path(), plan.plotFormat, title, responses, outcome.decay, rate, error)) fail(error);
     if (!target->finish(error)) fail(error);

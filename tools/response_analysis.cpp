@@ -28,9 +28,7 @@ void analyzeResponse(const std::string& input, const std::optional<OutputPlace>&
     const double rate = reader->sampleRate();
     std::vector<std::vector<double>> responses = {std::move(left)};
     if (reader->channels() == 2) responses.push_back(std::move(right));
-    const std::vector<std::string> names = channelNames(responses.size());
-    std::vector<ChannelDecay> decay;
-    for (std::size_t c = 0; c < responses.size(); ++c) decay.push_back(measureChannel(names[c], responses[c], rate));
+    const std::vector<ChannelDecay> decay = measureChannels(responses, rate);
 
     char rateText[48];
     std::snprintf(rateText, sizeof rateText, ": %g Hz", rate);

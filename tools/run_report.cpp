@@ -38,11 +38,6 @@ std::string samplesOf(const OutputFormat& format)
     return (format.fileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE ? "float64" : "float32";
 }
 
-Json dbfs(double linear)
-{
-    return linear > 0.0 ? Json(20.0 * std::log10(linear)) : Json(nullptr);
-}
-
 Json names(const RenderTask& task)
 {
     Json o;

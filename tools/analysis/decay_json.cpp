@@ -14,12 +14,12 @@ nlohmann::ordered_json secondsOf(const DecayTime& d)
     return d.valid ? nlohmann::ordered_json(d.seconds) : nlohmann::ordered_json(nullptr);
 }
 
+}  // namespace
+
 nlohmann::ordered_json dbfs(double linear)
 {
     return linear > 0.0 ? nlohmann::ordered_json(20.0 * std::log10(linear)) : nlohmann::ordered_json(nullptr);
 }
-
-}  // namespace
 
 nlohmann::ordered_json decayJson(const std::vector<ChannelDecay>& channels)
 {

@@ -12,4 +12,7 @@ namespace mistvale::tools {
 
 nlohmann::ordered_json decayJson(const std::vector<ChannelDecay>& channels);
 
+// A linear level in dBFS, null for silence.
+nlohmann::ordered_json dbfs(double linear);
+
 }  // namespace mistvale::tools

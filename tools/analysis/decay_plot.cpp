@@ -1,9 +1,9 @@
 #include "tools/analysis/decay_plot.h"
 
+#include "tools/render/containers.h"
 #include "tools/render/safe_output.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -208,11 +208,7 @@ std::string script(const std::string& path, PlotFormat format, const std::string
 
 bool plotFormatOf(const std::string& path, PlotFormat& format)
 {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = extensionOf(path);
     if (ext == "png")
         format = PlotFormat::png;
     else if (ext == "svg")
@@ -250,13 +246,9 @@ bool plotDecay(const std::string& path, PlotFormat format, const std::string& ti
         if (messages) std::fclose(messages);
         return false;
     }
-    // SIGPIPE is ignored by the tool: a gnuplot that dies early gives a failed write here.
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t n = write(input[1], text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
+    // SIGPIPE is ignored by the tool: a gnuplot that dies early gives a failed write here, and
+    // its status says why.
+    writeAll(input[1], text.data(), text.size());
     close(input[1]);
     const int status = waitChild(child);
     std::string firstLine;

@@ -52,10 +52,12 @@ ChannelDecay measureChannel(const std::string& name, const std::vector<double>& 
     return c;
 }
 
-std::vector<std::string> channelNames(std::size_t count)
+std::vector<ChannelDecay> measureChannels(const std::vector<std::vector<double>>& responses, double rate)
 {
-    if (count == 1) return {"mono"};
-    return {"left", "right"};
+    std::vector<ChannelDecay> decay;
+    for (std::size_t c = 0; c < responses.size(); ++c)
+        decay.push_back(measureChannel(responses.size() == 1 ? "mono" : c == 0 ? "left" : "right", responses[c], rate));
+    return decay;
 }
 
 std::string decayTable(const std::vector<ChannelDecay>& channels)

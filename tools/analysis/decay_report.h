@@ -23,7 +23,7 @@ ChannelDecay measureChannel(const std::string& name, const std::vector<double>& 
 // The table of one channel or two, a row and a column each.
 std::string decayTable(const std::vector<ChannelDecay>& channels);
 
-// The names of `count` channels (1 or 2): mono, or left and right.
-std::vector<std::string> channelNames(std::size_t count);
+// Each of the `responses` measured: one, named mono, or two, named left and right.
+std::vector<ChannelDecay> measureChannels(const std::vector<std::vector<double>>& responses, double sampleRate);
 
 }  // namespace mistvale::tools

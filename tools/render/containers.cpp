@@ -165,12 +165,17 @@ const Container* containerOfType(const std::string& type)
     return nullptr;
 }
 
-const Container* containerOfName(const std::string& name)
+std::string extensionOf(const std::string& name)
 {
     const auto slash = name.find_last_of('/');
     const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-    const std::string ext = lower(name.substr(dot + 1));
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return lower(name.substr(dot + 1));
+}
+
+const Container* containerOfName(const std::string& name)
+{
+    const std::string ext = extensionOf(name);
     if (ext.empty()) return nullptr;
     for (const Container& c : kContainers)
         if (c.major != SF_FORMAT_WAVEX && listed(c.extensions, ext)) return &c;

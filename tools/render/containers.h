@@ -45,6 +45,8 @@ constexpr std::uint64_t kRiffLimit = 0xFFFFFFFFu;
 
 // The container `type` names (a --type value), or null.
 const Container* containerOfType(const std::string& type);
+// The extension of `name` (after the last dot of its last part), in lower case; "" for none.
+std::string extensionOf(const std::string& name);
 // The container the extension of `name` names, or null.
 const Container* containerOfName(const std::string& name);
 // The --type names, blank-separated, for messages and help.

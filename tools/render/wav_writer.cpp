@@ -1,5 +1,7 @@
 #include "tools/render/wav_writer.h"
 
+#include "files/pending_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sndfile.h>
@@ -51,15 +53,7 @@ bool WavWriter::put(const unsigned char* bytes, std::size_t size)
         limitReached = true;
         return false;
     }
-    for (std::size_t at = 0; at < size;) {
-        const ssize_t n = ::write(fd, bytes + at, size - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        at += static_cast<std::size_t>(n);
-    }
+    if (!files::writeAll(fd, bytes, size)) return false;
     written += size;
     return true;
 }
