@@ -2,7 +2,6 @@
 
 #include "formats/common/narrow_to_float.h"
 #include "formats/common/parameter_text.h"
-#include "formats/common/typed_value.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,8 +51,11 @@ bool readHostParameterText(int row, const char* text, double& plain)
     if (row < 0 || row >= kHostParameterCount || !text) return false;
     switch (kHostParameters[static_cast<std::size_t>(row)].control) {
     case HostControl::value: {
+        // Within the range only: a host would otherwise pass on a value the control never offers
+        // (a Dry/Wet of 1e30), and a saved state would bring it back clamped.
+        const Parameter& p = kParameters[row];
         float value;
-        if (!parseTypedValue(row, text, value)) return false;
+        if (!parseParameterValue(text, value) || !(value >= p.minimum && value <= p.maximum)) return false;
         plain = value;
         return true;
     }

@@ -74,9 +74,9 @@ int programOfPlainValue(double plain);
 // a null text or a size of 0.
 bool writeHostParameterText(int row, double plain, char* text, std::size_t size);
 
-// A text a user typed back into a plain value: a table value as parseTypedValue reads it (within
-// the range only), the bypass "On", "Off" or a number from 0 to 1 (on from 0.5), a program its
-// exact name. False, leaving `plain` alone, for anything else.
+// A text a user typed back into a plain value: a table value as parseParameterValue reads it
+// (within the range only), the bypass "On", "Off" or a number from 0 to 1 (on from 0.5), a
+// program its exact name. False, leaving `plain` alone, for anything else.
 bool readHostParameterText(int row, const char* text, double& plain);
 
 }  // namespace mistvale::formats

@@ -9,7 +9,6 @@
 #include "formats/vst3/utf16_text.h"
 #include "product/identity.h"
 
-#include <cmath>
 #include <limits>
 #include <new>
 #include <type_traits>
