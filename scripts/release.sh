@@ -167,7 +167,6 @@ depends=$(cd "$package_work" && dpkg-shlibdeps -O "${elf_files[@]/#/-edebian/mis
 }
 [ -n "$depends" ] || fail "dpkg-shlibdeps found no dependency"
 rm "$package_work/debian/control"
-settle "$tree" usr/bin/mistvale-render
 # Installed-Size as dpkg counts it: a KiB per started KiB of each file, one per folder.
 installed_size=$(cd "$tree" && find usr -printf '%y %s\n' | awk '$1 == "f" { n += int(($2 + 1023) / 1024) } $1 != "f" { n += 1 } END { print n }')
 sed -e "s/@VERSION@/$version/" -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
