@@ -81,7 +81,7 @@ MISTVALE_AVX512_INLINE void smoothFrame(Octet gathered, Pair& accum, double& pha
 // The pass four frames per eight-lane vector where it can, as the paired pass does it two per four
 // lanes (paired_render.h), which then takes the frames left over.
 template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const RenderControls& c, Chunk& chunk, int frames,
+MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const BlockControls& c, Chunk& chunk, int frames,
                                        double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
@@ -182,7 +182,7 @@ MISTVALE_AVX512_INLINE void finishFloats(const Chunk& chunk, int frames, float* 
 
 // The chunk's rendering pass, four frames per eight-lane vector.
 template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames,
+MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls& controls, Chunk& chunk, int frames,
                                         double* outL, double* outR)
 {
     renderFour<kStoreDoubles>(state, controls, chunk, frames, outL, outR);

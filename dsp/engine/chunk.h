@@ -33,9 +33,4 @@ struct RenderState {
     double filterPhase;  // the "Filter" clock
 };
 
-// The block's constants of the rendering pass.
-struct RenderControls {
-    double filterIncrement, filterSpan, wetGain, dryGain;
-};
-
 }  // namespace mistvale::dsp

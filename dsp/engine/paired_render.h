@@ -52,7 +52,7 @@ MISTVALE_RENDER_INLINE Value splineSum(Value old, Value mid, Value newest, Value
 // Frames `start` to `frames` - 1 of the chunk, the first of them at its network step `step` (the
 // index of the first of its steps at or after `start`).
 template <bool kStoreDoubles>
-MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControls& c, Chunk& chunk, int start, int step,
+MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls& c, Chunk& chunk, int start, int step,
                                          int frames, double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;

@@ -38,7 +38,6 @@ MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, c
                                        Sample* outL, Sample* outR, std::int32_t sampleFrames, std::int32_t chunkFrames)
 {
     const WidthWeights width = widthWeights(c.widthBlend);
-    const RenderControls controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain};
     Chunk chunk;
     for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
         end = chunkEnd(start, sampleFrames, chunkFrames);
@@ -49,10 +48,10 @@ MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, c
         stepChunk(s.network, chunk.stepInput, steps, c.feedbackGain, width);
         RenderState render = renderStateOf(s);
         if constexpr (std::is_same_v<Sample, float>) {
-            renderChunk<false>(render, controls, chunk, frames, nullptr, nullptr);
+            renderChunk<false>(render, c, chunk, frames, nullptr, nullptr);
             finishFloats(chunk, frames, outL + start, outR + start);
         } else {
-            renderChunk<true>(render, controls, chunk, frames, outL + start, outR + start);
+            renderChunk<true>(render, c, chunk, frames, outL + start, outR + start);
         }
         storeRenderState(s, render);
     }
