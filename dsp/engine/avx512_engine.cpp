@@ -78,11 +78,11 @@ MISTVALE_AVX512_INLINE void smoothFrame(Octet gathered, Pair& accum, double& pha
     }
 }
 
-// The pass four frames per eight-lane vector where it can, as the paired pass does it two per four
-// lanes (paired_render.h), which then takes the frames left over.
+// The chunk's rendering pass, four frames per eight-lane vector where it can, as the paired pass
+// does it two per four lanes (paired_render.h), which then takes the frames left over.
 template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const BlockControls& c, Chunk& chunk, int frames,
-                                       double* outL, double* outR)
+MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls& c, Chunk& chunk, int frames,
+                                        double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
     Pair f0 = state.filter0, f1 = state.filter1, f2 = state.filter2;
@@ -178,14 +178,6 @@ MISTVALE_AVX512_INLINE void finishFloats(const Chunk& chunk, int frames, float* 
         _mm_store_ss(outL + k, last);
         _mm_store_ss(outR + k, _mm_shuffle_ps(last, last, 1));
     }
-}
-
-// The chunk's rendering pass, four frames per eight-lane vector.
-template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls& controls, Chunk& chunk, int frames,
-                                        double* outL, double* outR)
-{
-    renderFour<kStoreDoubles>(state, controls, chunk, frames, outL, outR);
 }
 
 }  // namespace
