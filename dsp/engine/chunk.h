@@ -2,6 +2,7 @@
 // hands on to the passes after it, and what the rendering pass carries from frame to frame.
 #pragma once
 
+#include "dsp/engine/engine_state.h"
 #include "dsp/simd/lanes.h"
 
 namespace mistvale::dsp {
@@ -32,5 +33,27 @@ struct RenderState {
     simd::Pair filterAccum;
     double filterPhase;  // the "Filter" clock
 };
+
+// The rendering state as the engine's record keeps it between chunks and blocks. Always inlined,
+// so that each path's unit loads and stores it in its own code.
+__attribute__((always_inline)) inline RenderState renderStateOf(const EngineState& s)
+{
+    return {simd::load(s.history[0]),       simd::load(s.history[1]),
+            simd::load(s.history[2]),       simd::load(s.filterHistory[0]),
+            simd::load(s.filterHistory[1]), simd::load(s.filterHistory[2]),
+            simd::load(s.filterAccum),      s.filterPhase};
+}
+
+__attribute__((always_inline)) inline void storeRenderState(EngineState& s, const RenderState& r)
+{
+    simd::store(s.history[0], r.history0);
+    simd::store(s.history[1], r.history1);
+    simd::store(s.history[2], r.history2);
+    simd::store(s.filterHistory[0], r.filter0);
+    simd::store(s.filterHistory[1], r.filter1);
+    simd::store(s.filterHistory[2], r.filter2);
+    simd::store(s.filterAccum, r.filterAccum);
+    s.filterPhase = r.filterPhase;
+}
 
 }  // namespace mistvale::dsp
