@@ -63,21 +63,6 @@ MISTVALE_AVX512_INLINE Pair frameOf(Octet v)
         return _mm512_extractf64x2_pd(v, j);
 }
 
-template <int j>
-MISTVALE_AVX512_INLINE void smoothFrame(Octet gathered, Pair& accum, double& phase, double increment, Pair& f0,
-                                        Pair& f1, Pair& f2)
-{
-    accum = frameOf<j>(gathered) + accum;
-    phase = phase + increment;
-    if (phase > kClockThreshold) {
-        f2 = f1;
-        f1 = f0;
-        f0 = accum;
-        accum = _mm_setzero_pd();
-        phase = 0.0;
-    }
-}
-
 // The chunk's rendering pass, four frames per eight-lane vector where it can, as the paired pass
 // does it two per four lanes (paired_render.h), which then takes the frames left over.
 template <bool kStoreDoubles>
@@ -116,13 +101,13 @@ MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls&
 
         // The smoother, frame by frame.
         Pair position[4];
-        smoothFrame<0>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<0>(gathered), accum, phase, increment, f0, f1, f2);
         old[0] = f2, mid[0] = f1, newest[0] = f0, position[0] = _mm_set1_pd(phase * span);
-        smoothFrame<1>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<1>(gathered), accum, phase, increment, f0, f1, f2);
         old[1] = f2, mid[1] = f1, newest[1] = f0, position[1] = _mm_set1_pd(phase * span);
-        smoothFrame<2>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<2>(gathered), accum, phase, increment, f0, f1, f2);
         old[2] = f2, mid[2] = f1, newest[2] = f0, position[2] = _mm_set1_pd(phase * span);
-        smoothFrame<3>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<3>(gathered), accum, phase, increment, f0, f1, f2);
         old[3] = f2, mid[3] = f1, newest[3] = f0, position[3] = _mm_set1_pd(phase * span);
 
         const Octet smooth = splineSum(fourFrames(old), fourFrames(mid), fourFrames(newest), fourFrames(position), one);

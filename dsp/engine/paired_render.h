@@ -49,6 +49,22 @@ MISTVALE_RENDER_INLINE Value splineSum(Value old, Value mid, Value newest, Value
     return rising + falling;
 }
 
+// One frame of the "Filter" smoother: its gathering and its clock, the points moving on where
+// the clock fires.
+MISTVALE_RENDER_INLINE void smoothFrame(Pair gathered, Pair& accum, double& phase, double increment, Pair& f0, Pair& f1,
+                                        Pair& f2)
+{
+    accum = gathered + accum;
+    phase = phase + increment;
+    if (phase > kClockThreshold) {
+        f2 = f1;
+        f1 = f0;
+        f0 = accum;
+        accum = _mm_setzero_pd();
+        phase = 0.0;
+    }
+}
+
 // Frames `start` to `frames` - 1 of the chunk, the first of them at its network step `step` (the
 // index of the first of its steps at or after `start`).
 template <bool kStoreDoubles>
@@ -63,7 +79,6 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls
     const Quad filterIncrement = _mm256_set1_pd(increment), wet = _mm256_set1_pd(c.wetGain),
                dry = _mm256_set1_pd(c.dryGain), firstStage = _mm256_set1_pd(kFirstStageFactor),
                secondStage = _mm256_set1_pd(kSecondStageFactor), one = _mm256_set1_pd(1.0);
-    const Pair zero = _mm_setzero_pd();
     int k = start;
     for (; k + 1 < frames; k += 2) {
         // The points each frame interpolates between: a step lands on one of the two at most.
@@ -83,26 +98,10 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls
         const Quad gathered = (tail * firstStage) * filterIncrement;
 
         // The smoother, frame by frame.
-        accum = firstFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame(firstFrame(gathered), accum, phase, increment, f0, f1, f2);
         const Pair e0 = f0, e1 = f1, e2 = f2;
         const double firstPosition = phase * span;
-        accum = secondFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame(secondFrame(gathered), accum, phase, increment, f0, f1, f2);
         const Quad position = twoFrames(_mm_set1_pd(firstPosition), _mm_set1_pd(phase * span));
 
         const Quad smooth = splineSum(twoFrames(e2, f2), twoFrames(e1, f1), twoFrames(e0, f0), position, one);
@@ -122,15 +121,7 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls
             h0 = chunk.stepInput[step++];
         }
         const Pair tail = splineSum(h2, h1, h0, chunk.derezPosition[k], firstFrame(one));
-        accum = (tail * firstFrame(firstStage)) * firstFrame(filterIncrement) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame((tail * firstFrame(firstStage)) * firstFrame(filterIncrement), accum, phase, increment, f0, f1, f2);
         const Pair smooth = splineSum(f2, f1, f0, _mm_set1_pd(phase * span), firstFrame(one));
         const Pair out = (smooth * firstFrame(secondStage)) * firstFrame(wet) + firstFrame(dry) * chunk.guarded[k];
         if constexpr (kStoreDoubles) {
