@@ -86,11 +86,7 @@ MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls&
         Pair old[4], mid[4], newest[4];
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
-            if (k + j == chunk.stepFrame[step]) {
-                h2 = h1;
-                h1 = h0;
-                h0 = chunk.stepInput[step++];
-            }
+            takeStep(chunk, k + j, step, h0, h1, h2);
             old[j] = h2;
             mid[j] = h1;
             newest[j] = h0;

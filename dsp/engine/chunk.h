@@ -26,6 +26,18 @@ struct Chunk {
     int stepFrame[kChunkFrames + 1];         // the frames (of the chunk) that step the network; then -1
 };
 
+// The network's points at frame k of the chunk: where its next step lands there, that step's
+// shaped point becomes the newest. Always inlined, into each path's rendering pass.
+__attribute__((always_inline)) inline void takeStep(const Chunk& chunk, int k, int& step, simd::Pair& h0,
+                                                    simd::Pair& h1, simd::Pair& h2)
+{
+    if (k == chunk.stepFrame[step]) {
+        h2 = h1;
+        h1 = h0;
+        h0 = chunk.stepInput[step++];
+    }
+}
+
 // The interpolation points and the "Filter" smoother, lanes left and right.
 struct RenderState {
     simd::Pair history0, history1, history2;  // network points, newest first

@@ -82,17 +82,9 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls
     int k = start;
     for (; k + 1 < frames; k += 2) {
         // The points each frame interpolates between: a step lands on one of the two at most.
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k, step, h0, h1, h2);
         const Pair g0 = h0, g1 = h1, g2 = h2;
-        if (k + 1 == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k + 1, step, h0, h1, h2);
         const Quad tail =
             splineSum(twoFrames(g2, h2), twoFrames(g1, h1), twoFrames(g0, h0), loadQuad(chunk.derezPosition + k), one);
         const Quad gathered = (tail * firstStage) * filterIncrement;
@@ -115,11 +107,7 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls
         }
     }
     if (k < frames) {  // the odd last frame, alone
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k, step, h0, h1, h2);
         const Pair tail = splineSum(h2, h1, h0, chunk.derezPosition[k], firstFrame(one));
         smoothFrame((tail * firstFrame(firstStage)) * firstFrame(filterIncrement), accum, phase, increment, f0, f1, f2);
         const Pair smooth = splineSum(f2, f1, f0, _mm_set1_pd(phase * span), firstFrame(one));

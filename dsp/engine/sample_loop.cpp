@@ -83,11 +83,7 @@ public:
         int step = 0;
 #pragma GCC unroll 2
         for (int k = 0; k < frames; ++k) {
-            if (k == chunk.stepFrame[step]) {
-                state.history2 = state.history1;
-                state.history1 = state.history0;
-                state.history0 = chunk.stepInput[step++];
-            }
+            takeStep(chunk, k, step, state.history0, state.history1, state.history2);
             const Pair tail = lanes::splineSum(state.history2, state.history1, state.history0, chunk.derezPosition[k]);
             state.filterAccum = (tail * kFirstStage) * filterIncrement + state.filterAccum;
             state.filterPhase = state.filterPhase + increment;
