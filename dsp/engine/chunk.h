@@ -38,6 +38,22 @@ __attribute__((always_inline)) inline void takeStep(const Chunk& chunk, int k, i
     }
 }
 
+// One frame of the "Filter" smoother: its gathering and its clock, the points moving on where
+// the clock fires. Always inlined, into each path's rendering pass.
+__attribute__((always_inline)) inline void smoothFrame(simd::Pair gathered, simd::Pair& accum, double& phase,
+                                                       double increment, simd::Pair& f0, simd::Pair& f1, simd::Pair& f2)
+{
+    accum = gathered + accum;
+    phase = phase + increment;
+    if (phase > kClockThreshold) {
+        f2 = f1;
+        f1 = f0;
+        f0 = accum;
+        accum = _mm_setzero_pd();
+        phase = 0.0;
+    }
+}
+
 // The interpolation points and the "Filter" smoother, lanes left and right.
 struct RenderState {
     simd::Pair history0, history1, history2;  // network points, newest first

@@ -49,22 +49,6 @@ MISTVALE_RENDER_INLINE Value splineSum(Value old, Value mid, Value newest, Value
     return rising + falling;
 }
 
-// One frame of the "Filter" smoother: its gathering and its clock, the points moving on where
-// the clock fires.
-MISTVALE_RENDER_INLINE void smoothFrame(Pair gathered, Pair& accum, double& phase, double increment, Pair& f0, Pair& f1,
-                                        Pair& f2)
-{
-    accum = gathered + accum;
-    phase = phase + increment;
-    if (phase > kClockThreshold) {
-        f2 = f1;
-        f1 = f0;
-        f0 = accum;
-        accum = _mm_setzero_pd();
-        phase = 0.0;
-    }
-}
-
 // Frames `start` to `frames` - 1 of the chunk, the first of them at its network step `step` (the
 // index of the first of its steps at or after `start`).
 template <bool kStoreDoubles>

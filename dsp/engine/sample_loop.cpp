@@ -79,21 +79,13 @@ public:
     {
         constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
         constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
-        const Pair zero = _mm_setzero_pd();
         int step = 0;
 #pragma GCC unroll 2
         for (int k = 0; k < frames; ++k) {
             takeStep(chunk, k, step, state.history0, state.history1, state.history2);
             const Pair tail = lanes::splineSum(state.history2, state.history1, state.history0, chunk.derezPosition[k]);
-            state.filterAccum = (tail * kFirstStage) * filterIncrement + state.filterAccum;
-            state.filterPhase = state.filterPhase + increment;
-            if (state.filterPhase > kClockThreshold) {
-                state.filter2 = state.filter1;
-                state.filter1 = state.filter0;
-                state.filter0 = state.filterAccum;
-                state.filterAccum = zero;
-                state.filterPhase = 0.0;
-            }
+            smoothFrame((tail * kFirstStage) * filterIncrement, state.filterAccum, state.filterPhase, increment,
+                        state.filter0, state.filter1, state.filter2);
 
             const Pair smooth =
                 lanes::splineSum(state.filter2, state.filter1, state.filter0, splat(state.filterPhase * span));
