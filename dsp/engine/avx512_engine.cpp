@@ -63,26 +63,11 @@ MISTVALE_AVX512_INLINE Pair frameOf(Octet v)
         return _mm512_extractf64x2_pd(v, j);
 }
 
-template <int j>
-MISTVALE_AVX512_INLINE void smoothFrame(Octet gathered, Pair& accum, double& phase, double increment, Pair& f0,
-                                        Pair& f1, Pair& f2)
-{
-    accum = frameOf<j>(gathered) + accum;
-    phase = phase + increment;
-    if (phase > kClockThreshold) {
-        f2 = f1;
-        f1 = f0;
-        f0 = accum;
-        accum = _mm_setzero_pd();
-        phase = 0.0;
-    }
-}
-
-// The pass four frames per eight-lane vector where it can, as the paired pass does it two per four
-// lanes (paired_render.h), which then takes the frames left over.
+// The chunk's rendering pass, four frames per eight-lane vector where it can, as the paired pass
+// does it two per four lanes (paired_render.h), which then takes the frames left over.
 template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const RenderControls& c, Chunk& chunk, int frames,
-                                       double* outL, double* outR)
+MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const BlockControls& c, Chunk& chunk, int frames,
+                                        double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
     Pair f0 = state.filter0, f1 = state.filter1, f2 = state.filter2;
@@ -101,11 +86,7 @@ MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const RenderControls&
         Pair old[4], mid[4], newest[4];
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
-            if (k + j == chunk.stepFrame[step]) {
-                h2 = h1;
-                h1 = h0;
-                h0 = chunk.stepInput[step++];
-            }
+            takeStep(chunk, k + j, step, h0, h1, h2);
             old[j] = h2;
             mid[j] = h1;
             newest[j] = h0;
@@ -116,13 +97,13 @@ MISTVALE_AVX512_INLINE void renderFour(RenderState& state, const RenderControls&
 
         // The smoother, frame by frame.
         Pair position[4];
-        smoothFrame<0>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<0>(gathered), accum, phase, increment, f0, f1, f2);
         old[0] = f2, mid[0] = f1, newest[0] = f0, position[0] = _mm_set1_pd(phase * span);
-        smoothFrame<1>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<1>(gathered), accum, phase, increment, f0, f1, f2);
         old[1] = f2, mid[1] = f1, newest[1] = f0, position[1] = _mm_set1_pd(phase * span);
-        smoothFrame<2>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<2>(gathered), accum, phase, increment, f0, f1, f2);
         old[2] = f2, mid[2] = f1, newest[2] = f0, position[2] = _mm_set1_pd(phase * span);
-        smoothFrame<3>(gathered, accum, phase, increment, f0, f1, f2);
+        smoothFrame(frameOf<3>(gathered), accum, phase, increment, f0, f1, f2);
         old[3] = f2, mid[3] = f1, newest[3] = f0, position[3] = _mm_set1_pd(phase * span);
 
         const Octet smooth = splineSum(fourFrames(old), fourFrames(mid), fourFrames(newest), fourFrames(position), one);
@@ -178,14 +159,6 @@ MISTVALE_AVX512_INLINE void finishFloats(const Chunk& chunk, int frames, float* 
         _mm_store_ss(outL + k, last);
         _mm_store_ss(outR + k, _mm_shuffle_ps(last, last, 1));
     }
-}
-
-// The chunk's rendering pass, four frames per eight-lane vector.
-template <bool kStoreDoubles>
-MISTVALE_AVX512_INLINE void renderChunk(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames,
-                                        double* outL, double* outR)
-{
-    renderFour<kStoreDoubles>(state, controls, chunk, frames, outL, outR);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ MISTVALE_AVX_INLINE void finishFloats(const Chunk& chunk, int frames, float* out
 
 // The chunk's rendering pass, two frames per four-lane vector.
 template <bool kStoreDoubles>
-MISTVALE_AVX_INLINE void renderChunk(RenderState& state, const RenderControls& controls, Chunk& chunk, int frames,
+MISTVALE_AVX_INLINE void renderChunk(RenderState& state, const BlockControls& controls, Chunk& chunk, int frames,
                                      double* outL, double* outR)
 {
     renderFrames<kStoreDoubles>(state, controls, chunk, 0, 0, frames, outL, outR);

@@ -52,7 +52,7 @@ MISTVALE_RENDER_INLINE Value splineSum(Value old, Value mid, Value newest, Value
 // Frames `start` to `frames` - 1 of the chunk, the first of them at its network step `step` (the
 // index of the first of its steps at or after `start`).
 template <bool kStoreDoubles>
-MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControls& c, Chunk& chunk, int start, int step,
+MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const BlockControls& c, Chunk& chunk, int start, int step,
                                          int frames, double* outL, double* outR)
 {
     Pair h0 = state.history0, h1 = state.history1, h2 = state.history2;
@@ -63,46 +63,21 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControl
     const Quad filterIncrement = _mm256_set1_pd(increment), wet = _mm256_set1_pd(c.wetGain),
                dry = _mm256_set1_pd(c.dryGain), firstStage = _mm256_set1_pd(kFirstStageFactor),
                secondStage = _mm256_set1_pd(kSecondStageFactor), one = _mm256_set1_pd(1.0);
-    const Pair zero = _mm_setzero_pd();
     int k = start;
     for (; k + 1 < frames; k += 2) {
         // The points each frame interpolates between: a step lands on one of the two at most.
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k, step, h0, h1, h2);
         const Pair g0 = h0, g1 = h1, g2 = h2;
-        if (k + 1 == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k + 1, step, h0, h1, h2);
         const Quad tail =
             splineSum(twoFrames(g2, h2), twoFrames(g1, h1), twoFrames(g0, h0), loadQuad(chunk.derezPosition + k), one);
         const Quad gathered = (tail * firstStage) * filterIncrement;
 
         // The smoother, frame by frame.
-        accum = firstFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame(firstFrame(gathered), accum, phase, increment, f0, f1, f2);
         const Pair e0 = f0, e1 = f1, e2 = f2;
         const double firstPosition = phase * span;
-        accum = secondFrame(gathered) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame(secondFrame(gathered), accum, phase, increment, f0, f1, f2);
         const Quad position = twoFrames(_mm_set1_pd(firstPosition), _mm_set1_pd(phase * span));
 
         const Quad smooth = splineSum(twoFrames(e2, f2), twoFrames(e1, f1), twoFrames(e0, f0), position, one);
@@ -116,21 +91,9 @@ MISTVALE_RENDER_INLINE void renderFrames(RenderState& state, const RenderControl
         }
     }
     if (k < frames) {  // the odd last frame, alone
-        if (k == chunk.stepFrame[step]) {
-            h2 = h1;
-            h1 = h0;
-            h0 = chunk.stepInput[step++];
-        }
+        takeStep(chunk, k, step, h0, h1, h2);
         const Pair tail = splineSum(h2, h1, h0, chunk.derezPosition[k], firstFrame(one));
-        accum = (tail * firstFrame(firstStage)) * firstFrame(filterIncrement) + accum;
-        phase = phase + increment;
-        if (phase > kClockThreshold) {
-            f2 = f1;
-            f1 = f0;
-            f0 = accum;
-            accum = zero;
-            phase = 0.0;
-        }
+        smoothFrame((tail * firstFrame(firstStage)) * firstFrame(filterIncrement), accum, phase, increment, f0, f1, f2);
         const Pair smooth = splineSum(f2, f1, f0, _mm_set1_pd(phase * span), firstFrame(one));
         const Pair out = (smooth * firstFrame(secondStage)) * firstFrame(wet) + firstFrame(dry) * chunk.guarded[k];
         if constexpr (kStoreDoubles) {

@@ -69,11 +69,8 @@ void stepNetwork(ReverbNetwork& network, Chunk& chunk, int steps, double feedbac
 class Rendering {
 public:
     Rendering(const EngineState& s, const BlockControls& c)
-        : history0(simd::load(s.history[0])), history1(simd::load(s.history[1])), history2(simd::load(s.history[2])),
-          filter0(simd::load(s.filterHistory[0])), filter1(simd::load(s.filterHistory[1])),
-          filter2(simd::load(s.filterHistory[2])), filterAccum(simd::load(s.filterAccum)), filterPhase(s.filterPhase),
-          increment(c.filterIncrement), span(c.filterSpan), filterIncrement(splat(c.filterIncrement)),
-          wetGain(splat(c.wetGain)), dryGain(splat(c.dryGain))
+        : state(renderStateOf(s)), increment(c.filterIncrement), span(c.filterSpan),
+          filterIncrement(splat(c.filterIncrement)), wetGain(splat(c.wetGain)), dryGain(splat(c.dryGain))
     {
     }
 
@@ -82,27 +79,16 @@ public:
     {
         constexpr Pair kFirstStage = lanes::constant(kFirstStageFactor);
         constexpr Pair kSecondStage = lanes::constant(kSecondStageFactor);
-        const Pair zero = _mm_setzero_pd();
         int step = 0;
 #pragma GCC unroll 2
         for (int k = 0; k < frames; ++k) {
-            if (k == chunk.stepFrame[step]) {
-                history2 = history1;
-                history1 = history0;
-                history0 = chunk.stepInput[step++];
-            }
-            const Pair tail = lanes::splineSum(history2, history1, history0, chunk.derezPosition[k]);
-            filterAccum = (tail * kFirstStage) * filterIncrement + filterAccum;
-            filterPhase = filterPhase + increment;
-            if (filterPhase > kClockThreshold) {
-                filter2 = filter1;
-                filter1 = filter0;
-                filter0 = filterAccum;
-                filterAccum = zero;
-                filterPhase = 0.0;
-            }
+            takeStep(chunk, k, step, state.history0, state.history1, state.history2);
+            const Pair tail = lanes::splineSum(state.history2, state.history1, state.history0, chunk.derezPosition[k]);
+            smoothFrame((tail * kFirstStage) * filterIncrement, state.filterAccum, state.filterPhase, increment,
+                        state.filter0, state.filter1, state.filter2);
 
-            const Pair smooth = lanes::splineSum(filter2, filter1, filter0, splat(filterPhase * span));
+            const Pair smooth =
+                lanes::splineSum(state.filter2, state.filter1, state.filter0, splat(state.filterPhase * span));
             const Pair out = (smooth * kSecondStage) * wetGain + dryGain * chunk.guarded[k];
             if constexpr (std::is_same_v<Sample, float>)
                 chunk.guarded[k] = out;
@@ -113,21 +99,11 @@ public:
 
     void storeInto(EngineState& s) const
     {
-        simd::store(s.history[0], history0);
-        simd::store(s.history[1], history1);
-        simd::store(s.history[2], history2);
-        simd::store(s.filterHistory[0], filter0);
-        simd::store(s.filterHistory[1], filter1);
-        simd::store(s.filterHistory[2], filter2);
-        simd::store(s.filterAccum, filterAccum);
-        s.filterPhase = filterPhase;
+        storeRenderState(s, state);
     }
 
 private:
-    Pair history0, history1, history2;  // network points, newest first
-    Pair filter0, filter1, filter2;     // "Filter" points, newest first
-    Pair filterAccum;
-    double filterPhase;  // the "Filter" clock
+    RenderState state;
     const double increment, span;
     const Pair filterIncrement, wetGain, dryGain;
 };

@@ -13,32 +13,11 @@
 
 namespace {
 
-MISTVALE_BLOCK_INLINE RenderState renderStateOf(const EngineState& s)
-{
-    return {simd::load(s.history[0]),       simd::load(s.history[1]),
-            simd::load(s.history[2]),       simd::load(s.filterHistory[0]),
-            simd::load(s.filterHistory[1]), simd::load(s.filterHistory[2]),
-            simd::load(s.filterAccum),      s.filterPhase};
-}
-
-MISTVALE_BLOCK_INLINE void storeRenderState(EngineState& s, const RenderState& r)
-{
-    simd::store(s.history[0], r.history0);
-    simd::store(s.history[1], r.history1);
-    simd::store(s.history[2], r.history2);
-    simd::store(s.filterHistory[0], r.filter0);
-    simd::store(s.filterHistory[1], r.filter1);
-    simd::store(s.filterHistory[2], r.filter2);
-    simd::store(s.filterAccum, r.filterAccum);
-    s.filterPhase = r.filterPhase;
-}
-
 template <typename Sample>
 MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, const Sample* inL, const Sample* inR,
                                        Sample* outL, Sample* outR, std::int32_t sampleFrames, std::int32_t chunkFrames)
 {
     const WidthWeights width = widthWeights(c.widthBlend);
-    const RenderControls controls{c.filterIncrement, c.filterSpan, c.wetGain, c.dryGain};
     Chunk chunk;
     for (std::int32_t start = 0, end; start < sampleFrames; start = end) {
         end = chunkEnd(start, sampleFrames, chunkFrames);
@@ -49,10 +28,10 @@ MISTVALE_BLOCK_INLINE void runChunksOf(EngineState& s, const BlockControls& c, c
         stepChunk(s.network, chunk.stepInput, steps, c.feedbackGain, width);
         RenderState render = renderStateOf(s);
         if constexpr (std::is_same_v<Sample, float>) {
-            renderChunk<false>(render, controls, chunk, frames, nullptr, nullptr);
+            renderChunk<false>(render, c, chunk, frames, nullptr, nullptr);
             finishFloats(chunk, frames, outL + start, outR + start);
         } else {
-            renderChunk<true>(render, controls, chunk, frames, outL + start, outR + start);
+            renderChunk<true>(render, c, chunk, frames, outL + start, outR + start);
         }
         storeRenderState(s, render);
     }
