@@ -22,14 +22,6 @@ Stereo<float> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames
     return s;
 }
 
-double energy(const Stereo<float>& s, std::size_t from = 0)
-{
-    double e = 0;
-    for (std::size_t i = from; i < s.frames(); ++i)
-        e += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
-    return e;
-}
-
 }  // namespace
 
 TEST(Lv2Entry, OneDescriptorWithThePluginUriAndNoExtensions)
