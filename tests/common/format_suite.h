@@ -133,15 +133,6 @@ Stereo<Sample> runEngine(EngineState& engine, ParameterValues values, double rat
     return out;
 }
 
-// Noise, then silence in which the tail rings and the input guard draws on the noise states.
-template <typename Sample>
-Stereo<Sample> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames, std::uint32_t seed)
-{
-    Stereo<Sample> s = noise<Sample>(noiseFrames, seed);
-    append(s, Stereo<Sample>(silentFrames));
-    return s;
-}
-
 // Calls `check` with a float, then (where the format runs it) a double: each case on every path.
 template <typename Check>
 void onEveryPath(const FormatOffers& offers, Check check)

@@ -59,6 +59,15 @@ void append(Stereo<Sample>& to, const Stereo<Sample>& part)
     to.right.insert(to.right.end(), part.right.begin(), part.right.end());
 }
 
+// Noise, then silence in which the tail rings and the input guard draws on the noise states.
+template <typename Sample>
+Stereo<Sample> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames, std::uint32_t seed)
+{
+    Stereo<Sample> s = noise<Sample>(noiseFrames, seed);
+    append(s, Stereo<Sample>(silentFrames));
+    return s;
+}
+
 // Equal to the bit, NaNs included.
 template <typename Sample>
 bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
