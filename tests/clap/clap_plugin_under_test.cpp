@@ -93,14 +93,6 @@ Stereo<Sample> runVst(unsigned seed, float rate, const ParameterValues& values, 
     return out;
 }
 
-template <typename Sample>
-bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
-{
-    const auto bytes = [](const std::vector<Sample>& v) { return v.size() * sizeof(Sample); };
-    return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), bytes(a.left)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), bytes(a.right)) == 0;
-}
-
 template Stereo<float> runClap(ClapInstance&, const Stereo<float>&, const std::vector<int>&,
                                const std::vector<TimedChange>&);
 template Stereo<double> runClap(ClapInstance&, const Stereo<double>&, const std::vector<int>&,
@@ -109,7 +101,5 @@ template Stereo<float> runVst(unsigned, float, const ParameterValues&, const Ste
                               const std::vector<TimedChange>&);
 template Stereo<double> runVst(unsigned, float, const ParameterValues&, const Stereo<double>&, const std::vector<int>&,
                                const std::vector<TimedChange>&);
-template bool sameBits(const Stereo<float>&, const Stereo<float>&);
-template bool sameBits(const Stereo<double>&, const Stereo<double>&);
 
 }  // namespace mistvale::tests

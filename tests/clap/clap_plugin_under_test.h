@@ -51,10 +51,6 @@ template <typename Sample>
 Stereo<Sample> runVst(unsigned seed, float rate, const ParameterValues& values, const Stereo<Sample>& in,
                       const std::vector<int>& blockSizes = {512}, const std::vector<TimedChange>& changes = {});
 
-// Bit for bit, so that NaNs compare too.
-template <typename Sample>
-bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b);
-
 extern template Stereo<float> runClap(ClapInstance&, const Stereo<float>&, const std::vector<int>&,
                                       const std::vector<TimedChange>&);
 extern template Stereo<double> runClap(ClapInstance&, const Stereo<double>&, const std::vector<int>&,
@@ -63,7 +59,5 @@ extern template Stereo<float> runVst(unsigned, float, const ParameterValues&, co
                                      const std::vector<int>&, const std::vector<TimedChange>&);
 extern template Stereo<double> runVst(unsigned, float, const ParameterValues&, const Stereo<double>&,
                                       const std::vector<int>&, const std::vector<TimedChange>&);
-extern template bool sameBits(const Stereo<float>&, const Stereo<float>&);
-extern template bool sameBits(const Stereo<double>&, const Stereo<double>&);
 
 }  // namespace mistvale::tests

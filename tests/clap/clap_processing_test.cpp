@@ -26,15 +26,6 @@ std::unique_ptr<ClapInstance> clapWith(unsigned seed, ClapHost& host, double rat
 }
 
 template <typename Sample>
-double energy(const Stereo<Sample>& s, std::size_t from = 0)
-{
-    double e = 0;
-    for (std::size_t i = from; i < s.frames(); ++i)
-        e += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
-    return e;
-}
-
-template <typename Sample>
 class ClapProcessing : public ::testing::Test {
 };
 using SampleTypes = ::testing::Types<float, double>;

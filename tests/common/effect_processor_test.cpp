@@ -94,8 +94,10 @@ Stereo<Sample> runThroughVst2(HostedEffect& effect, const Stereo<Sample>& in, co
     return out;
 }
 
+// Equal to the bit over frames `from` to `to`, as far as both reach (sameBits wants the whole
+// of both, of one length).
 template <typename Sample>
-bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b, std::size_t from = 0, std::size_t to = SIZE_MAX)
+bool sameBitsIn(const Stereo<Sample>& a, const Stereo<Sample>& b, std::size_t from = 0, std::size_t to = SIZE_MAX)
 {
     to = std::min({to, a.frames(), b.frames()});
     const std::size_t bytes = (to - from) * sizeof(Sample);
@@ -137,7 +139,7 @@ TYPED_TEST(EffectProcessorPaths, EqualsTheVst2PluginGivenTheSameValuesBetweenThe
 
         reseedRuntime(31);
         auto processor = preparedProcessor(rate, maxFrames);
-        EXPECT_TRUE(sameBits(runBlocks(*processor, in, blocks), expected));
+        EXPECT_TRUE(sameBitsIn(runBlocks(*processor, in, blocks), expected));
         for (int i = 0; i < 5; ++i) EXPECT_EQ(processor->core().parameter(i), effect->getParameter(i));
     }
 }
@@ -173,7 +175,7 @@ TYPED_TEST(EffectProcessorPaths, AnySplitAndAnyLongestBlockGiveTheSameOutput)
                   {{8192, 333}, 10000, false}, {{40000}, 7, true}};
     for (const auto& split : splits) {
         SCOPED_TRACE(testing::Message() << split.sizes.size() << " sizes, longest block " << split.maxFrames);
-        EXPECT_TRUE(sameBits(render(split.sizes, split.maxFrames, split.inPlace), reference));
+        EXPECT_TRUE(sameBitsIn(render(split.sizes, split.maxFrames, split.inPlace), reference));
     }
 }
 
@@ -198,7 +200,7 @@ TYPED_TEST(EffectProcessorPaths, ChangesTakeTheirClampedOffsets)
         const Stereo<Sample> given = runBlocks(*processor, in, {{1000, c.given}, {1000, {}}});
         reseedRuntime(8);
         auto reference = preparedProcessor(44100.0f, 256);
-        EXPECT_TRUE(sameBits(given, runBlocks(*reference, in, splitInto(in.frames(), {250}, c.heard))));
+        EXPECT_TRUE(sameBitsIn(given, runBlocks(*reference, in, splitInto(in.frames(), {250}, c.heard))));
     }
 }
 
@@ -238,8 +240,8 @@ TYPED_TEST(EffectProcessorPaths, BypassGivesTheInputBitForBitInPlaceAndApart)
         const Stereo<Sample> out = runBlocks(*processor, in, splitInto(in.frames(), {512, 100}, {}), inPlace);
         const std::size_t fade = static_cast<std::size_t>(processor->bypassFadeFrames());
         EXPECT_EQ(fade, 240u);  // 5 ms
-        EXPECT_FALSE(sameBits(out, in, 0, fade - 1));
-        EXPECT_TRUE(sameBits(out, heard, fade - 1)) << inPlace;
+        EXPECT_FALSE(sameBitsIn(out, in, 0, fade - 1));
+        EXPECT_TRUE(sameBitsIn(out, heard, fade - 1)) << inPlace;
     }
 }
 
@@ -274,8 +276,8 @@ TYPED_TEST(EffectProcessorPaths, NoBypassOrFadeSampleIsSubnormal)
         if (i >= 100 + fade && i < 1500 && out.left[i] == 0) ++flushed;
     }
     EXPECT_GT(flushed, 1000u) << "the held bypass had subnormal input to flush";
-    EXPECT_TRUE(sameBits(slice(out, 0, 100), slice(engine, 0, 100)));
-    EXPECT_TRUE(sameBits(slice(out, 3000 + fade, in.frames()), slice(engine, 3000 + fade, in.frames())));
+    EXPECT_TRUE(sameBitsIn(slice(out, 0, 100), slice(engine, 0, 100)));
+    EXPECT_TRUE(sameBitsIn(slice(out, 3000 + fade, in.frames()), slice(engine, 3000 + fade, in.frames())));
 }
 
 TYPED_TEST(EffectProcessorPaths, TheTailIsCurrentWhenTheBypassEnds)
@@ -297,9 +299,9 @@ TYPED_TEST(EffectProcessorPaths, TheTailIsCurrentWhenTheBypassEnds)
                                                     {static_cast<std::int64_t>(off), kBypassIndex, 0.0}}));
     // The engine ran on the same input throughout: before the bypass and once the fade back is
     // over, the output is the unbypassed run's; in between, the input, after the fade to it.
-    EXPECT_TRUE(sameBits(out, unbypassed, 0, on));
-    EXPECT_TRUE(sameBits(out, in, on + fade - 1, off));
-    EXPECT_TRUE(sameBits(out, unbypassed, off + fade - 1));
+    EXPECT_TRUE(sameBitsIn(out, unbypassed, 0, on));
+    EXPECT_TRUE(sameBitsIn(out, in, on + fade - 1, off));
+    EXPECT_TRUE(sameBitsIn(out, unbypassed, off + fade - 1));
     for (std::size_t mid : {on + fade / 2, off + fade / 2}) {
         EXPECT_NE(out.left[mid], unbypassed.left[mid]);
         EXPECT_NE(out.left[mid], in.left[mid]);
@@ -398,7 +400,7 @@ TYPED_TEST(EffectProcessorPaths, RefusedCallsTouchNoBufferAndNoEngineStateButApp
             ASSERT_TRUE(processor.prepare(44100.0f, 512));
         }
         EXPECT_TRUE(processor.process<Sample>(inputs, outputs, 1000, nullptr));
-        EXPECT_TRUE(sameBits(out, expected));
+        EXPECT_TRUE(sameBitsIn(out, expected));
     }
 }
 
@@ -422,7 +424,7 @@ TEST(EffectProcessor, PreparedAgainOrRefusedItKeepsItsEngineAndTakesTheNewRate)
     EXPECT_FALSE(processor.prepare(96000.0f, 0));  // refused: changes nothing
     EXPECT_TRUE(processor.prepare(48000.0f, std::numeric_limits<std::int32_t>::max()));
     append(first, runBlocks(processor, slice(in, 3000, 6000), {{3000, {}}}));
-    EXPECT_TRUE(sameBits(first, expected));
+    EXPECT_TRUE(sameBitsIn(first, expected));
 }
 
 TEST(EffectProcessor, ValuesAreStoredAsGivenAndTheBypassIsNotATableParameter)
@@ -495,12 +497,12 @@ TYPED_TEST(EffectProcessorPaths, RestartClearsTheTailAndFinishesAnyFade)
     engine->initialise();
     processBlock(*engine, values, 44100.0f, in);
     engine->restart();
-    EXPECT_TRUE(sameBits(afterRestart, processBlock(*engine, values, 44100.0f, hit)));
+    EXPECT_TRUE(sameBitsIn(afterRestart, processBlock(*engine, values, 44100.0f, hit)));
 
     // A restart while the bypass holds leaves no fade to run: the input from the first frame on.
     processor->setBypass(true);
     processor->restart();
-    EXPECT_TRUE(sameBits(runBlocks(*processor, in, {{8000, {}}}), in));
+    EXPECT_TRUE(sameBitsIn(runBlocks(*processor, in, {{8000, {}}}), in));
 }
 
 }  // namespace mistvale::tests

@@ -10,7 +10,6 @@
 #include "tests/support/plugin_under_test.h"
 
 #include <algorithm>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -132,32 +131,6 @@ Stereo<Sample> runEngine(EngineState& engine, ParameterValues values, double rat
         at = until;
     }
     return out;
-}
-
-// Equal to the bit, NaNs included.
-template <typename Sample>
-bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
-{
-    return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), a.frames() * sizeof(Sample)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), a.frames() * sizeof(Sample)) == 0;
-}
-
-template <typename Sample>
-double energy(const Stereo<Sample>& s, std::size_t from = 0)
-{
-    double e = 0;
-    for (std::size_t i = from; i < s.frames(); ++i)
-        e += double(s.left[i]) * double(s.left[i]) + double(s.right[i]) * double(s.right[i]);
-    return e;
-}
-
-// Noise, then silence in which the tail rings and the input guard draws on the noise states.
-template <typename Sample>
-Stereo<Sample> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames, std::uint32_t seed)
-{
-    Stereo<Sample> s = noise<Sample>(noiseFrames, seed);
-    append(s, Stereo<Sample>(silentFrames));
-    return s;
 }
 
 // Calls `check` with a float, then (where the format runs it) a double: each case on every path.

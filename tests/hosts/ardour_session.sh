@@ -93,28 +93,27 @@ lv2)
     ;;
 esac
 
-status=0
-timeout 120 "$lua" "$session_script" "$format" "$id" "$(realpath "$input")" "$work/session" "$work/export" "$@" \
-    >"$work/session.log" 2>&1 </dev/null || status=$?
-exported="$work/export/export.wav"
-if [ "$status" -ne 0 ] || [ ! -s "$exported" ]; then
-    [ "$status" -eq 124 ] && echo "ardour_session.sh: Ardour did not finish within 120 s" >&2
-    show_log "the Ardour session failed (exit status $status)" "$work/session.log"
-    exit 1
-fi
-grep -E '^control ' "$work/session.log" || true
-if [ "$reopen" = 1 ]; then
-    mkdir "$work/reopened"
-    status=0
-    timeout 120 "$lua" "$here/reopen.lua" "$work/session" "$work/reopened" \
-        >"$work/reopen.log" 2>&1 </dev/null || status=$?
-    exported="$work/reopened/export.wav"
+# run_session WHAT LOG EXPORTED SCRIPT ARG...: the interpreter on SCRIPT, which must export
+# EXPORTED; prints the controls it reports.
+run_session() {
+    local what=$1 log=$2 status=0
+    exported=$3
+    shift 3
+    timeout 120 "$lua" "$@" >"$log" 2>&1 </dev/null || status=$?
     if [ "$status" -ne 0 ] || [ ! -s "$exported" ]; then
         [ "$status" -eq 124 ] && echo "ardour_session.sh: Ardour did not finish within 120 s" >&2
-        show_log "the reopened Ardour session failed (exit status $status)" "$work/reopen.log"
+        show_log "$what failed (exit status $status)" "$log"
         exit 1
     fi
-    grep -E '^control ' "$work/reopen.log" || true
+    grep -E '^control ' "$log" || true
+}
+
+run_session "the Ardour session" "$work/session.log" "$work/export/export.wav" \
+    "$session_script" "$format" "$id" "$(realpath "$input")" "$work/session" "$work/export" "$@"
+if [ "$reopen" = 1 ]; then
+    mkdir "$work/reopened"
+    run_session "the reopened Ardour session" "$work/reopen.log" "$work/reopened/export.wav" \
+        "$here/reopen.lua" "$work/session" "$work/reopened"
 fi
 cp "$exported" "$output.partial"
 mv -f "$output.partial" "$output"

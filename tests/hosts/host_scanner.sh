@@ -29,17 +29,23 @@ qtractor_scan() {
     line=$(grep -F "|$plugin|" <<<"$output" | head -n 1 || true)
 }
 
-case "$host" in
-ardour)
-    scanner=$(ardour_vst_scanner)
-    [ -n "$scanner" ] || ardour_missing "no ardour-vst-scanner"
+# Ardour's scanner (SCANNER names it: ardour_vst_scanner, ardour_vst3_scanner) on the plug-in, in a
+# private home: prints what the scanner printed and sets `output` to it. Its exit status is 0 even
+# when it fails: judge it by what it prints and caches in "$home". Its libraries live beside it.
+ardour_scan() {  # ardour_scan SCANNER
+    local scanner
+    scanner=$("$1")
+    [ -n "$scanner" ] || ardour_missing "no ${1//_/-}"
     home=$(mktemp -d)
     trap 'rm -rf "$home"' EXIT
-    # Its exit status is 0 even when it fails: judge it by what it prints and caches. Its
-    # libraries live beside it.
     output=$(ardour_private_home "$home"
         LD_LIBRARY_PATH="$(dirname "$scanner")" timeout 120 "$scanner" -v -f "$plugin" 2>&1 || true)
     echo "$output"
+}
+
+case "$host" in
+ardour)
+    ardour_scan ardour_vst_scanner
     expect "$output" "Found Plugin:.*Mistvale" "scanner found the plug-in"
     cache=$(cat "$home"/.cache/ardour*/vst/*.v2i 2>/dev/null || true)
     echo "$cache"
@@ -53,15 +59,8 @@ ardour)
     expect "$info" 'can_process_replace="1"' "process replacing"
     ;;
 ardour-vst3)
-    scanner=$(ardour_vst3_scanner)
-    [ -n "$scanner" ] || ardour_missing "no ardour-vst3-scanner"
-    home=$(mktemp -d)
-    trap 'rm -rf "$home"' EXIT
-    # As the VST 2 scanner: exit status 0 whatever happened; a module that fails to load (a
-    # Windows one in a Linux bundle, say) is an [ERROR] line.
-    output=$(ardour_private_home "$home"
-        LD_LIBRARY_PATH="$(dirname "$scanner")" timeout 120 "$scanner" -v -f "$plugin" 2>&1 || true)
-    echo "$output"
+    ardour_scan ardour_vst3_scanner
+    # A module that fails to load (a Windows one in a Linux bundle, say) is an [ERROR] line.
     expect "$output" "Found Plugin: Mistvale" "scanner found the plug-in"
     if grep -qiE '^\[ERROR\]' <<<"$output"; then echo "FAIL: the scanner reported an error"; failed=1; fi
     cache=$(cat "$home"/.cache/ardour*/vst/*.v3i 2>/dev/null || true)

@@ -11,27 +11,6 @@
 
 namespace mistvale::tests {
 
-namespace {
-
-// A signal that reaches every stage: noise, then silence, where the input guard and the dither
-// draw on the noise states while the tail rings out.
-Stereo<float> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames, std::uint32_t seed)
-{
-    Stereo<float> s = noise<float>(noiseFrames, seed);
-    append(s, Stereo<float>(silentFrames));
-    return s;
-}
-
-double energy(const Stereo<float>& s, std::size_t from = 0)
-{
-    double e = 0;
-    for (std::size_t i = from; i < s.frames(); ++i)
-        e += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
-    return e;
-}
-
-}  // namespace
-
 TEST(Lv2Entry, OneDescriptorWithThePluginUriAndNoExtensions)
 {
     const LV2_Descriptor& d = mistvaleDescriptor();
@@ -86,7 +65,7 @@ TEST(Lv2Entry, DeactivateThenActivateStartsAfreshWithTheNoiseRunningOn)
 // control port, its default.
 TEST(Lv2Entry, UnconnectedPortsNeitherCrashNorChangeTheSound)
 {
-    const Stereo<float> in = noiseThenSilence(2000, 2000, 26);
+    const Stereo<float> in = noiseThenSilence<float>(2000, 2000, 26);
     const Stereo<float> expected = runLv2(*seededLv2Instance(36, 48000, kDefaultParameterValues), in);
     for (std::uint32_t missing = 0; missing < kAudioPortCount; ++missing) {
         SCOPED_TRACE("audio port " + std::to_string(missing));

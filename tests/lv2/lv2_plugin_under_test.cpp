@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -105,13 +104,6 @@ Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& p, 
     setAll(*effect, p);
     effect->resume();
     return run(*effect, in, {static_cast<int>(blockFrames)});
-}
-
-bool sameBits(const Stereo<float>& a, const Stereo<float>& b)
-{
-    const auto bytes = [](const std::vector<float>& v) { return v.size() * sizeof(float); };
-    return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), bytes(a.left)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), bytes(a.right)) == 0;
 }
 
 }  // namespace mistvale::tests

@@ -61,7 +61,4 @@ Stereo<float> runLv2(Lv2Instance& instance, const Stereo<float>& in, const std::
 Stereo<float> vstFloatPath(unsigned seed, float rate, const ParameterValues& values, const Stereo<float>& in,
                            std::size_t blockFrames);
 
-// Bit for bit, so that NaN outputs compare too.
-bool sameBits(const Stereo<float>& a, const Stereo<float>& b);
-
 }  // namespace mistvale::tests

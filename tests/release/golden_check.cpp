@@ -69,7 +69,6 @@ private:
     template <typename Sample>
     bool run(const GoldenRender& g, Stereo<Sample>& out, std::string& error)
     {
-        if (!pinNoiseSeeds(error)) return false;
         auto effect = HostedEffect::create(*library, "VSTPluginMain", standardHostCallback, &error);
         if (!effect) return false;
         effect->setSampleRate(g.sampleRate);
@@ -99,7 +98,6 @@ private:
     template <typename Sample>
     bool run(const GoldenRender& g, Stereo<Sample>& out, std::string& error)
     {
-        if (!pinNoiseSeeds(error)) return false;
         auto instance = Vst3Instance::create(*module, &error);
         if (!instance) return false;
         const formats::vst3::int32 sampleSize =
@@ -135,7 +133,6 @@ private:
     template <typename Sample>
     bool run(const GoldenRender& g, Stereo<Sample>& out, std::string& error)
     {
-        if (!pinNoiseSeeds(error)) return false;
         ClapHost host;
         auto instance = ClapInstance::create(*module, host, nullptr, &error);
         if (!instance) return false;
@@ -182,7 +179,6 @@ public:
     bool hasDoublePath() const override { return false; }
     bool render(const GoldenRender& g, Stereo<float>& out, std::string& error) override
     {
-        if (!pinNoiseSeeds(error)) return false;
         LV2_Handle handle = descriptor.instantiate(&descriptor, g.sampleRate, "", nullptr);
         if (!handle) {
             error = "instantiate failed";
@@ -241,13 +237,14 @@ std::unique_ptr<PluginFile> loadFile(const std::string& format, const std::strin
     return nullptr;
 }
 
-// One render on one path: true if its hash is the recorded one.
+// One render on one path, its instance made with the noise seeds pinned: true if its hash is the
+// recorded one.
 template <typename Sample>
 bool matches(PluginFile& file, const GoldenRender& g, std::uint64_t recorded, const char* path, const char* name)
 {
     Stereo<Sample> out;
     std::string error;
-    if (!file.render(g, out, error)) {
+    if (!pinNoiseSeeds(error) || !file.render(g, out, error)) {
         std::printf("%s, %s path: FAILED: %s\n", g.name, name, error.c_str());
         return false;
     }

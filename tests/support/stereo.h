@@ -1,9 +1,11 @@
-// Stereo audio as the tests hold it, and the signals they feed the plug-in.
+// Stereo audio as the tests hold it, the signals they feed the plug-in, and how they compare and
+// measure what comes out.
 #pragma once
 
 #include "tests/support/seeded_random.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -55,6 +57,33 @@ void append(Stereo<Sample>& to, const Stereo<Sample>& part)
 {
     to.left.insert(to.left.end(), part.left.begin(), part.left.end());
     to.right.insert(to.right.end(), part.right.begin(), part.right.end());
+}
+
+// Noise, then silence in which the tail rings and the input guard draws on the noise states.
+template <typename Sample>
+Stereo<Sample> noiseThenSilence(std::size_t noiseFrames, std::size_t silentFrames, std::uint32_t seed)
+{
+    Stereo<Sample> s = noise<Sample>(noiseFrames, seed);
+    append(s, Stereo<Sample>(silentFrames));
+    return s;
+}
+
+// Equal to the bit, NaNs included.
+template <typename Sample>
+bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
+{
+    return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), a.frames() * sizeof(Sample)) == 0 &&
+           std::memcmp(a.right.data(), b.right.data(), a.frames() * sizeof(Sample)) == 0;
+}
+
+// The sum of both channels' squared samples, from frame `from` on.
+template <typename Sample>
+double energy(const Stereo<Sample>& s, std::size_t from = 0)
+{
+    double e = 0;
+    for (std::size_t i = from; i < s.frames(); ++i)
+        e += double(s.left[i]) * double(s.left[i]) + double(s.right[i]) * double(s.right[i]);
+    return e;
 }
 
 // 64-bit FNV-1a over the samples' bytes: left channel, then right.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <type_traits>
@@ -99,14 +98,6 @@ Stereo<Sample> runVst2(HostedEffect& effect, const Stereo<Sample>& in, const std
         at += size;
     }
     return out;
-}
-
-// Equal to the bit, NaNs included.
-template <typename Sample>
-bool sameBits(const Stereo<Sample>& a, const Stereo<Sample>& b)
-{
-    return a.frames() == b.frames() && std::memcmp(a.left.data(), b.left.data(), a.frames() * sizeof(Sample)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), a.frames() * sizeof(Sample)) == 0;
 }
 
 }  // namespace mistvale::tests
