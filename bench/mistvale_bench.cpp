@@ -29,7 +29,6 @@
 #include "bench/vst3_contender.h"
 #include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
 #include "dsp/engine/sample_loop.h"
 #include "dsp/network/avx_steps.h"
 #include "dsp/network/reverb_network.h"
@@ -73,7 +72,7 @@ namespace {
 constexpr VstInt32 kDerezIndex = indexOf(ParameterId::derez);
 constexpr double kBlockSeconds = kBenchBlock / static_cast<double>(kBenchRate);
 
-// runReverbBlock called directly, as the plug-in's processing calls do: the block's controls
+// runSampleLoop called directly, as the plug-in's processing calls do: the block's controls
 // derived from the parameters and the rate, then the loop over the block. The input is copied
 // into the contender's buffers exactly as HostedBlock does, so the two compare like with like.
 template <typename Sample>
@@ -88,7 +87,7 @@ public:
     void process()
     {
         buffers.next();
-        runReverbBlock<Sample>(*state, parameters, kBenchRate, buffers.inputs, buffers.outputs, kBenchBlock);
+        runSampleLoop<Sample>(*state, parameters, kBenchRate, buffers.inputs, buffers.outputs, kBenchBlock);
     }
 
     double outputRms() const { return buffers.outputRms(); }

@@ -1,7 +1,7 @@
 #include "dsp/engine/reverb_engine.h"
 
 #include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
+#include "dsp/engine/sample_loop.h"
 
 #include <new>
 
@@ -33,13 +33,13 @@ ReverbEngine::ReverbEngine(EnginePath path)
 void ReverbEngine::process(const ParameterValues& values, float sampleRate, const float* const* inputs,
                            float* const* outputs, std::int32_t frames)
 {
-    runReverbBlock<float>(engineIn(state), values, sampleRate, inputs, outputs, frames);
+    runSampleLoop<float>(engineIn(state), values, sampleRate, inputs, outputs, frames);
 }
 
 void ReverbEngine::process(const ParameterValues& values, float sampleRate, const double* const* inputs,
                            double* const* outputs, std::int32_t frames)
 {
-    runReverbBlock<double>(engineIn(state), values, sampleRate, inputs, outputs, frames);
+    runSampleLoop<double>(engineIn(state), values, sampleRate, inputs, outputs, frames);
 }
 
 void ReverbEngine::restart()

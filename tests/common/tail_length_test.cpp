@@ -47,7 +47,7 @@ MeasuredTail measureTail(const ParameterValues& values, float rate, std::int64_t
         if (at == 0) in.left[0] = in.right[0] = 1.0;
         const double* inputs[] = {in.left.data(), in.right.data()};
         double* outputs[] = {out.left.data(), out.right.data()};
-        runReverbBlock<double>(*engine, values, rate, inputs, outputs, kBlock);
+        runSampleLoop<double>(*engine, values, rate, inputs, outputs, kBlock);
         for (int i = 0; i < kBlock; i += kWindow) {
             double peak = 0.0, wetPeak = 0.0;
             for (int k = i; k < i + kWindow; ++k) {

@@ -130,7 +130,7 @@ public:
         Sample* const* outputs = buffers == Buffers::Separate  ? separate
                                  : buffers == Buffers::InPlace ? inPlace
                                                                : crossed;
-        runReverbBlock<Sample>(*fast, parameters, rate, inputs, outputs, frames);
+        runSampleLoop<Sample>(*fast, parameters, rate, inputs, outputs, frames);
         const Sample* gotL = outputs[0];
         const Sample* gotR = outputs[1];
         for (int i = 0; i < frames; ++i) {
@@ -304,7 +304,7 @@ TEST(FastEngine, GuardsEveryEdgeFloatAsTheReference)
         const float* inputs[] = {inL.data(), inR.data()};
         float* fastOut[] = {fastL.data(), fastR.data()};
         float* slowOut[] = {slowL.data(), slowR.data()};
-        runReverbBlock<float>(*fast, kDefaultParameterValues, 48000.0f, inputs, fastOut, frames);
+        runSampleLoop<float>(*fast, kDefaultParameterValues, 48000.0f, inputs, fastOut, frames);
         reference::processBlock<float>(*slow, kDefaultParameterValues, 48000.0f, inputs, slowOut, frames);
         for (int i = 0; i < frames; ++i) {
             const auto k = static_cast<std::size_t>(i);
@@ -333,7 +333,7 @@ TEST(FastEngine, OutputsAtTheEdgeOfTheFloatRangeRoundAsTheReference)
         const float* inputs[] = {inL.data(), inR.data()};
         float* fastOut[] = {fastL.data(), fastR.data()};
         float* slowOut[] = {slowL.data(), slowR.data()};
-        runReverbBlock<float>(*fast, p, 44100.0f, inputs, fastOut, kFrames);
+        runSampleLoop<float>(*fast, p, 44100.0f, inputs, fastOut, kFrames);
         reference::processBlock<float>(*slow, p, 44100.0f, inputs, slowOut, kFrames);
         int overflowed = 0, largest = 0;
         for (std::size_t i = 0; i < kFrames; ++i) {
@@ -390,7 +390,7 @@ TEST(FastEngine, OverlappingBuffersGiveTheFrameByFrameResult)
                 Sample* outSlow[2];
                 buffers(memoryFast, inFast, outFast);
                 buffers(memorySlow, inSlow, outSlow);
-                runReverbBlock<Sample>(*fast, kDefaultParameterValues, 48000.0f, inFast, outFast, kFrames);
+                runSampleLoop<Sample>(*fast, kDefaultParameterValues, 48000.0f, inFast, outFast, kFrames);
                 reference::processBlock<Sample>(*slow, kDefaultParameterValues, 48000.0f, inSlow, outSlow, kFrames);
                 return std::memcmp(memoryFast.data(), memorySlow.data(), memoryFast.size() * sizeof(Sample)) == 0;
             };

@@ -4,7 +4,6 @@
 
 #include "dsp/engine/block_controls.h"
 #include "dsp/engine/engine_state.h"
-#include "dsp/engine/reverb_block.h"
 #include "dsp/engine/sample_loop.h"
 #include "dsp/parameters.h"
 #include "tests/support/stereo.h"
@@ -36,7 +35,7 @@ Stereo<Sample> processBlock(EngineState& engine, const ParameterValues& paramete
     Stereo<Sample> out(in.frames());
     const Sample* inputs[] = {in.left.data(), in.right.data()};
     Sample* outputs[] = {out.left.data(), out.right.data()};
-    runReverbBlock<Sample>(engine, parameters, sampleRate, inputs, outputs, static_cast<std::int32_t>(in.frames()));
+    runSampleLoop<Sample>(engine, parameters, sampleRate, inputs, outputs, static_cast<std::int32_t>(in.frames()));
     return out;
 }
 
